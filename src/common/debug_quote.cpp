@@ -111,7 +111,7 @@ std::string debug_quote(std::string_view text) {
         } else if (cp == 0) {
             out += "\\0";
         } else if (needs_unicode_escape(static_cast<uint32_t>(cp))) {
-            std::snprintf(buf, sizeof buf, "\\u{%lx}", cp);
+            std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
             out += buf;
         } else {
             out.append(text.substr(pos, length));
