@@ -1,0 +1,68 @@
+// Scalar forms of the fused element-wise operations, one pass over the data per operation so the
+// simple ones vectorise.
+#include "post_ops.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorx::rt::kernels {
+
+bool post_op_kind_known(PostOp::Kind kind) {
+    switch (kind) {
+    case PostOp::Kind::Relu:
+    case PostOp::Kind::Clip:
+    case PostOp::Kind::HardSwish:
+    case PostOp::Kind::Linear:
+    case PostOp::Kind::Sigmoid:
+    case PostOp::Kind::Swish:
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+void apply_one(const PostOp& op, float* data, std::size_t count) {
+    const float a = op.alpha;
+    const float b = op.beta;
+    switch (op.kind) {
+    case PostOp::Kind::Relu:
+        for (std::size_t i = 0; i < count; ++i) data[i] = std::max(data[i], 0.0f);
+        break;
+    case PostOp::Kind::Clip:
+        for (std::size_t i = 0; i < count; ++i) data[i] = std::min(std::max(data[i], a), b);
+        break;
+    case PostOp::Kind::HardSwish:
+        for (std::size_t i = 0; i < count; ++i) {
+            const float x = data[i];
+            data[i] = x * std::min(std::max(x + 3.0f, 0.0f), 6.0f) / 6.0f;
+        }
+        break;
+    case PostOp::Kind::Linear:
+        for (std::size_t i = 0; i < count; ++i) data[i] = a * data[i] + b;
+        break;
+    case PostOp::Kind::Sigmoid:
+        for (std::size_t i = 0; i < count; ++i) data[i] = 1.0f / (1.0f + std::exp(-data[i]));
+        break;
+    case PostOp::Kind::Swish:
+        for (std::size_t i = 0; i < count; ++i) {
+            const float x = data[i];
+            data[i] = x * (1.0f / (1.0f + std::exp(-x)));
+        }
+        break;
+    }
+}
+
+} // namespace
+
+void apply_post_ops(std::span<const PostOp> ops, float* data, std::size_t count) {
+    for (const PostOp& op : ops) apply_one(op, data, count);
+}
+
+void flush_subnormals(std::span<float> values) {
+    for (float& v : values) {
+        if (std::fpclassify(v) == FP_SUBNORMAL) v = std::copysign(0.0f, v);
+    }
+}
+
+} // namespace vorx::rt::kernels

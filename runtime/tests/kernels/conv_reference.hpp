@@ -1,0 +1,52 @@
+// Test helpers for the convolution kernels: a double-precision naive convolution written from the
+// layer definition (scatter form for transposed layers), seeded random layers and inputs, and the
+// relative error measure the kernels are held to.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "conv.hpp"
+
+namespace vorx::rt::kernels::testing {
+
+// One layer with its parameters and an input shape to run it on.
+struct ConvCase {
+    std::string name;
+    ConvSpec spec;
+    std::vector<PostOp> post_ops;
+    int32_t n = 1, h = 1, w = 1;
+};
+inline void PrintTo(const ConvCase& c, std::ostream* os) { *os << c.name; }
+
+// A case's random weights, bias and input (deterministic per seed).
+struct ConvData {
+    std::vector<float> weight;
+    std::vector<float> bias;
+    std::vector<float> src;
+};
+ConvData make_conv_data(const ConvCase& c, uint32_t seed);
+
+// Output spatial size of a case, from the layer definition.
+int64_t reference_extent(int64_t in, int32_t k, int32_t stride, int32_t dilate, int32_t pad_begin,
+                         int32_t pad_end, bool transposed);
+
+// The layer's output [n][oh][ow][out] computed in double.
+std::vector<double> reference_conv(const ConvCase& c, const ConvData& d);
+
+// max |got - want| / max |want|.
+double relative_error(const std::vector<float>& got, const std::vector<double>& want);
+
+// Creates the layer through `create`, prepares it for the case's shape and runs it.
+using ConvFactory = std::unique_ptr<ConvLayer> (*)(const ConvSpec&, std::vector<float>,
+                                                   std::vector<float>, std::vector<PostOp>,
+                                                   std::string*);
+std::vector<float> run_case(ConvFactory create, const ConvCase& c, const ConvData& d);
+
+// A table of layers covering every class the networks use and the unusual geometries.
+std::vector<ConvCase> conv_cases();
+
+} // namespace vorx::rt::kernels::testing
