@@ -1,0 +1,112 @@
+// JPEG decoding into grey or RGB, and the errors of truncated, broken or oversized files.
+#include "image/decode/jpeg_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "fixture_images.hpp"
+
+namespace vorx {
+namespace {
+
+using testing::Bytes;
+using testing::JpegSpec;
+
+Result<Image, DecodeError> decode(const Bytes& bytes) {
+    ByteReader reader(bytes);
+    return decode_jpeg(reader);
+}
+
+// A pattern with detail in every block, so that the entropy-coded data fills most of the file.
+JpegSpec textured(uint32_t size, bool progressive) {
+    JpegSpec spec{.width = size, .height = size, .progressive = progressive};
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x) {
+            spec.pixels.insert(spec.pixels.end(), {static_cast<uint8_t>(x * 37 + y * 11),
+                                                   static_cast<uint8_t>(x * y), static_cast<uint8_t>(y * 53)});
+        }
+    }
+    return spec;
+}
+
+void expect_near_everywhere(const Image& image, const Bytes& colour, int tolerance) {
+    const size_t channels = colour.size();
+    ASSERT_EQ(image.data.size() % channels, 0u);
+    for (size_t i = 0; i < image.data.size(); ++i) {
+        ASSERT_LE(std::abs(image.data[i] - colour[i % channels]), tolerance) << "byte " << i;
+    }
+}
+
+TEST(DecodeJpeg, DecodesGreyAndColourInTheirOwnTypes) {
+    struct Case {
+        const char* name;
+        JpegSpec spec;
+        PixelFormat format;
+        Bytes colour;
+    };
+    const Case cases[] = {
+        {"grey", {.width = 16, .height = 8, .components = 1, .pixels = Bytes(16 * 8, 100)}, PixelFormat::L8, {100}},
+        {"rgb", {.width = 8, .height = 16}, PixelFormat::Rgb8, {200, 30, 60}},
+        {"rgb progressive", {.width = 8, .height = 16, .progressive = true}, PixelFormat::Rgb8, {200, 30, 60}},
+        // Adobe CMYK is stored inverted: 255 is no ink, so this is magenta.
+        {"cmyk", {.width = 8, .height = 8, .components = 4}, PixelFormat::Rgb8, {255, 0, 255}},
+    };
+    for (Case c : cases) {
+        if (c.spec.pixels.empty()) {
+            const Bytes pixel = c.spec.components == 4 ? Bytes{255, 0, 255, 255} : c.colour;
+            for (uint32_t i = 0; i < c.spec.width * c.spec.height; ++i) {
+                c.spec.pixels.insert(c.spec.pixels.end(), pixel.begin(), pixel.end());
+            }
+        }
+        const auto image = decode(testing::encode_jpeg(c.spec));
+        ASSERT_TRUE(image) << c.name << ": " << image.error().message;
+        EXPECT_EQ(image->width, c.spec.width) << c.name;
+        EXPECT_EQ(image->height, c.spec.height) << c.name;
+        EXPECT_EQ(image->format, c.format) << c.name;
+        expect_near_everywhere(*image, c.colour, 3);
+    }
+}
+
+TEST(DecodeJpeg, TruncatedDataIsAnErrorNotAGreyImage) {
+    for (const bool progressive : {false, true}) {
+        const Bytes whole = testing::encode_jpeg(textured(64, progressive));
+        ASSERT_TRUE(decode(whole));
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 2 / 3));
+        const auto image = decode(cut);
+        ASSERT_FALSE(image) << "progressive " << progressive;
+        EXPECT_EQ(image.error().message, "Format error decoding Jpeg: Premature end of JPEG file");
+    }
+}
+
+TEST(DecodeJpeg, ReportsBrokenFilesAsFormatErrors) {
+    const Bytes whole = testing::solid_rgb_jpeg(8, 8, 1, 2, 3);
+    const Bytes cases[] = {
+        Bytes{0xff, 0xd8, 0xff},
+        Bytes{0xff, 0xd8, 0xff, 0x00, 0x12, 0x34, 0x56},
+        Bytes(whole.begin(), whole.begin() + 40),  // inside the tables
+        Bytes{},
+    };
+    for (const Bytes& bytes : cases) {
+        const auto image = decode(bytes);
+        ASSERT_FALSE(image) << bytes.size();
+        EXPECT_EQ(image.error().message.rfind("Format error decoding Jpeg: ", 0), 0u) << image.error().message;
+    }
+}
+
+TEST(DecodeJpeg, RefusesImagesOverTheBudgetBeforeAllocating) {
+    Bytes bytes = testing::solid_rgb_jpeg(8, 8, 1, 2, 3);
+    // The frame header: FF C0, length (2), precision (1), height (2), width (2).
+    size_t sof = 0;
+    while (!(bytes[sof] == 0xff && bytes[sof + 1] == 0xc0)) ++sof;
+    for (const size_t at : {sof + 5, sof + 7}) {
+        bytes[at] = 0xfd;  // 65000 = 0xFDE8
+        bytes[at + 1] = 0xe8;
+    }
+    const auto image = decode(bytes);
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().message, "Memory limit exceeded");
+}
+
+} // namespace
+} // namespace vorx
