@@ -1,0 +1,8 @@
+# Tests of the recognition side of the pipeline.
+vorx_add_test(pipeline_recognition_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ctc_decode_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/perspective_transform_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/word_boxes_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/word_segmentation_test.cpp
+  LIBS vorx_pipeline)
