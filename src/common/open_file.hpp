@@ -1,0 +1,56 @@
+// Opening a file for reading by a path of bytes, with the system's error text on failure, and
+// the descriptor that closes itself.
+#pragma once
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <utility>
+
+#include "common/os_error.hpp"
+#include "common/result.hpp"
+
+namespace vorx {
+
+// Owns an open file descriptor and closes it when dropped.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens `path` read-only. The error is the text users see: "No such file or directory (os error
+// 2)", or for a path holding a NUL byte (which the system would cut short and so open another
+// file) "file name contained an unexpected NUL byte".
+inline Result<UniqueFd, std::string> open_for_reading(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return Err(std::string("file name contained an unexpected NUL byte"));
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Err(os_error_text(errno));
+    return UniqueFd(fd);
+}
+
+} // namespace vorx
