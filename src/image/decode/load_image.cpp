@@ -1,12 +1,8 @@
 // Choosing the decoder for a file or for bytes in memory.
 #include "image/decode/load_image.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "common/debug_quote.hpp"
-#include "common/os_error.hpp"
+#include "common/open_file.hpp"
 #include "image/decode/byte_reader.hpp"
 #include "image/decode/image_format.hpp"
 #include "image/decode/jpeg_decoder.hpp"
@@ -29,32 +25,12 @@ Result<Image, DecodeError> decode(ImageFormat format, ByteReader& reader) {
     }
 }
 
-// Closes the descriptor when the load ends, however it ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 Result<Image, DecodeError> load_image_file(const std::string& path) {
-    // The system would read the path only up to the NUL and open another file.
-    if (path.find('\0') != std::string::npos) return Err(DecodeError{"file name contained an unexpected NUL byte"});
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Err(DecodeError{os_error_text(errno)});
-    const FileDescriptor file(fd);
+    // Opened before the extension is judged, and closed when the load ends however it ends.
+    Result<UniqueFd, std::string> file = open_for_reading(path);
+    if (!file) return Err(DecodeError{file.take_error()});
 
     const std::optional<std::string_view> extension = path_extension(path);
     if (!extension) return Err(undetermined_format());
@@ -63,7 +39,7 @@ Result<Image, DecodeError> load_image_file(const std::string& path) {
         return Err(DecodeError{"The file extension `." + debug_quote(*extension) +
                                "` was not recognized as an image format"});
     }
-    ByteReader reader(file.get());
+    ByteReader reader(file->get());
     return decode(*format, reader);
 }
 
