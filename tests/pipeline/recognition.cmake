@@ -2,7 +2,10 @@
 vorx_add_test(pipeline_recognition_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ctc_decode_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/orientation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/perspective_transform_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_crop_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_recognition_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/word_boxes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/word_segmentation_test.cpp
   LIBS vorx_pipeline)
