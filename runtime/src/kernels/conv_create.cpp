@@ -1,13 +1,19 @@
-// ConvLayer::create: picks the implementation of a layer.
-#include "conv_direct.hpp"
+// ConvLayer::create: every layer takes the oneDNN path, which falls back to the direct loops per
+// input shape where oneDNN has no fast form for it.
+#include "dnnl_conv.hpp"
 
 namespace vorx::rt::kernels {
 
 std::unique_ptr<ConvLayer> ConvLayer::create(const ConvSpec& spec, std::vector<float> weight,
                                              std::vector<float> bias,
                                              std::vector<PostOp> post_ops, std::string* error) {
-    return create_direct_conv(spec, std::move(weight), std::move(bias), std::move(post_ops),
-                              error);
+    try {
+        return create_dnnl_conv(spec, std::move(weight), std::move(bias), std::move(post_ops),
+                                error);
+    } catch (const std::bad_alloc&) {
+        if (error != nullptr) *error = "out of memory";
+        return nullptr;
+    }
 }
 
 } // namespace vorx::rt::kernels

@@ -7,7 +7,12 @@ add_library(vorx_runtime_kernels STATIC
   ${CMAKE_CURRENT_LIST_DIR}/conv_checks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conv_create.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conv_direct.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dnnl_context.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dnnl_conv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dnnl_plan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dnnl_post_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/post_ops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tap_scatter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/threads.cpp)
 target_include_directories(vorx_runtime_kernels PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vorx_runtime_kernels PUBLIC DNNL::dnnl OpenMP::OpenMP_CXX)

@@ -59,6 +59,17 @@ void apply_post_ops(std::span<const PostOp> ops, float* data, std::size_t count)
     for (const PostOp& op : ops) apply_one(op, data, count);
 }
 
+void apply_post_ops_parallel(std::span<const PostOp> ops, float* data, std::size_t count) {
+    if (ops.empty()) return;
+    constexpr std::size_t kChunk = 4096;
+    const std::size_t chunks = (count + kChunk - 1) / kChunk;
+#pragma omp parallel for schedule(static)
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t begin = c * kChunk;
+        apply_post_ops(ops, data + begin, std::min(kChunk, count - begin));
+    }
+}
+
 void flush_subnormals(std::span<float> values) {
     for (float& v : values) {
         if (std::fpclassify(v) == FP_SUBNORMAL) v = std::copysign(0.0f, v);

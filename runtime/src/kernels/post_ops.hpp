@@ -16,6 +16,9 @@ bool post_op_kind_known(PostOp::Kind kind);
 // Applies `ops` in order to each of the `count` values at `data`.
 void apply_post_ops(std::span<const PostOp> ops, float* data, std::size_t count);
 
+// The same, spread over the calling thread's OpenMP team.
+void apply_post_ops_parallel(std::span<const PostOp> ops, float* data, std::size_t count);
+
 // Replaces every subnormal value with a zero of the same sign. Subnormal weights and biases slow
 // down the vector kernels considerably and contribute nothing above 1.2e-38 to the results.
 void flush_subnormals(std::span<float> values);

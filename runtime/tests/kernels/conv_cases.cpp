@@ -130,6 +130,16 @@ std::vector<ConvCase> conv_cases() {
         {linear(0.5f, 0.1f), kRelu, clip(-0.2f, 1.5f)}, 240, 1, 1);
     add("every_post_op_chained", conv(16, 16, 3, 1, 1),
         {linear(1.5f, -0.25f), kHardSwish, kSwish, clip(-0.1f, 0.8f), kRelu, kSigmoid}, 1, 7, 6);
+    add("inverted_clip_in_own_epilogue", conv(8, 8, 3, 1, 1),
+        {kRelu, clip(0.3f, -0.3f), linear(2.0f, 1.0f)}, 1, 5, 5);
+    {
+        std::vector<PostOp> chain;
+        for (int i = 0; i < 6; ++i) {
+            chain.push_back(linear(0.9f, 0.05f));
+            chain.push_back(kSwish);
+        }
+        add("post_op_chain_longer_than_fused", conv(8, 8, 3, 1, 1), chain, 1, 6, 5);
+    }
     return cases;
 }
 

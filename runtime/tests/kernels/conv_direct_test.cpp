@@ -13,7 +13,7 @@ TEST_P(DirectConvCase, MatchesReference) {
     const ConvCase& c = GetParam();
     const ConvData d = make_conv_data(c, 7);
     const std::vector<float> got = run_case(&create_direct_conv, c, d);
-    EXPECT_LE(relative_error(got, reference_conv(c, d)), 2e-6);
+    EXPECT_LE(relative_error(got, reference_conv(c, d)), tolerance(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, DirectConvCase, ::testing::ValuesIn(conv_cases()),

@@ -126,6 +126,12 @@ double relative_error(const std::vector<float>& got, const std::vector<double>& 
     return max_ref > 0.0 ? max_diff / max_ref : max_diff;
 }
 
+double tolerance(const ConvCase& c) {
+    const ConvSpec& s = c.spec;
+    const double products = double(s.in_channels / s.group) * s.kernel_h * s.kernel_w;
+    return 2e-6 * std::max(1.0, std::sqrt(products / 1024.0));
+}
+
 std::vector<float> run_case(ConvFactory create, const ConvCase& c, const ConvData& d) {
     std::string error;
     auto layer = create(c.spec, d.weight, d.bias, c.post_ops, &error);

@@ -40,6 +40,11 @@ std::vector<double> reference_conv(const ConvCase& c, const ConvData& d);
 // max |got - want| / max |want|.
 double relative_error(const std::vector<float>& got, const std::vector<double>& want);
 
+// The bound on relative_error for a layer computed in float: 2e-6 up to 1024 products per
+// output, growing with the square root of the count beyond (rounding errors of a float sum
+// accumulate like a random walk; a 1440-term sum already reaches 2e-6 in exact-order loops).
+double tolerance(const ConvCase& c);
+
 // Creates the layer through `create`, prepares it for the case's shape and runs it.
 using ConvFactory = std::unique_ptr<ConvLayer> (*)(const ConvSpec&, std::vector<float>,
                                                    std::vector<float>, std::vector<PostOp>,

@@ -1,0 +1,63 @@
+// PostOp to oneDNN eltwise post-op. oneDNN 2.6's meanings: relu(alpha) is a leaky relu with
+// slope alpha; clip(alpha, beta) bounds to [alpha, beta] only when alpha <= beta; hardswish and
+// logistic ignore alpha and beta; linear is alpha * x + beta; swish is x * sigmoid(alpha * x).
+#include "dnnl_post_ops.hpp"
+
+namespace vorx::rt::kernels {
+
+namespace {
+
+// oneDNN keeps a short fixed-capacity list of post-ops; the networks use at most three.
+constexpr std::size_t kMaxFused = 8;
+
+bool fusable(const PostOp& op) {
+    switch (op.kind) {
+    case PostOp::Kind::Clip:
+        return op.alpha <= op.beta;  // also false for NaN bounds
+    case PostOp::Kind::Relu:
+    case PostOp::Kind::HardSwish:
+    case PostOp::Kind::Linear:
+    case PostOp::Kind::Sigmoid:
+    case PostOp::Kind::Swish:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::size_t dnnl_fusable_prefix(std::span<const PostOp> ops) {
+    std::size_t n = 0;
+    while (n < ops.size() && n < kMaxFused && fusable(ops[n])) ++n;
+    return n;
+}
+
+dnnl::post_ops make_dnnl_post_ops(std::span<const PostOp> ops) {
+    using dnnl::algorithm;
+    dnnl::post_ops result;
+    for (const PostOp& op : ops) {
+        switch (op.kind) {
+        case PostOp::Kind::Relu:
+            result.append_eltwise(1.0f, algorithm::eltwise_relu, 0.0f, 0.0f);
+            break;
+        case PostOp::Kind::Clip:
+            result.append_eltwise(1.0f, algorithm::eltwise_clip, op.alpha, op.beta);
+            break;
+        case PostOp::Kind::HardSwish:
+            result.append_eltwise(1.0f, algorithm::eltwise_hardswish, 0.0f, 0.0f);
+            break;
+        case PostOp::Kind::Linear:
+            result.append_eltwise(1.0f, algorithm::eltwise_linear, op.alpha, op.beta);
+            break;
+        case PostOp::Kind::Sigmoid:
+            result.append_eltwise(1.0f, algorithm::eltwise_logistic, 0.0f, 0.0f);
+            break;
+        case PostOp::Kind::Swish:
+            result.append_eltwise(1.0f, algorithm::eltwise_swish, 1.0f, 0.0f);
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace vorx::rt::kernels
