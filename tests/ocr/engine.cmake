@@ -1,0 +1,7 @@
+# Tests of engine construction, the recognise call, option checks and the layouts.
+vorx_add_test(vorx_ocr_engine_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/row_layout_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_layout_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/word_layout_test.cpp
+  LIBS vorx_ocr)
