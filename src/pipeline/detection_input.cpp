@@ -1,0 +1,64 @@
+// Detection resize and normalisation.
+#include "pipeline/detection_input.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "common/numeric.hpp"
+#include "image/ops.hpp"
+#include "pipeline/preprocess.hpp"
+
+namespace vorx {
+
+DetectionSize detection_size(int32_t w, int32_t h, std::string_view limit_type, int32_t limit_side_len,
+                             bool limit_set_by_call) {
+    const int32_t longer = std::max(w, h);
+    int32_t limit = limit_side_len;
+    if (limit_type != "min") limit = longer < 960 ? 960 : longer < 1500 ? 1500 : limit_set_by_call ? limit_side_len : 2000;
+    float ratio = 1.0f;
+    if (limit_type == "max") {
+        if (longer > limit) ratio = static_cast<float>(limit) / static_cast<float>(longer);
+    } else {
+        const int32_t shorter = std::min(w, h);
+        if (limit > shorter) ratio = static_cast<float>(limit) / static_cast<float>(shorter);
+    }
+    return {network_size(static_cast<float>(w) * ratio), network_size(static_cast<float>(h) * ratio)};
+}
+
+Result<Image, OcrError> resize_for_detection(const Image& page, std::string_view limit_type,
+                                             int32_t limit_side_len, bool limit_set_by_call) {
+    const DetectionSize size = detection_size(static_cast<int32_t>(page.width), static_cast<int32_t>(page.height),
+                                              limit_type, limit_side_len, limit_set_by_call);
+    if (size.height <= 0 || size.width <= 0) return Err(OcrError::preprocess("resize_h or resize_w <= 0"));
+    // The float input tensor takes 12 bytes per pixel, more than any page format but Rgba32F.
+    const uint64_t bytes_per_pixel = std::max<uint64_t>(3 * sizeof(float), pixel_bytes(page.format));
+    if (!fits_image_budget(uint64_t(size.width), uint64_t(size.height), bytes_per_pixel))
+        return Err(OcrError::preprocess("detection input of " + std::to_string(size.width) + "x" +
+                                        std::to_string(size.height) + " exceeds the 512 MiB image budget"));
+    return resize_triangle(page, uint32_t(size.width), uint32_t(size.height));
+}
+
+NdArray normalize_for_detection(const Image& image, const std::array<float, 3>& mean,
+                                const std::array<float, 3>& std) {
+    const size_t pixels = static_cast<size_t>(image.width) * image.height;
+    NdArray input = NdArray::zeros({1, 3, image.height, image.width});
+    Image converted;
+    const Image* rgb = &image;
+    if (image.format != PixelFormat::Rgb8) {
+        converted = to_rgb8(image);
+        rgb = &converted;
+    }
+    constexpr float k = 1.0f / 255.0f;  // the byte is multiplied by this, never divided by 255
+    const uint8_t* src = rgb->data.data();
+    float* blue = input.data().data();
+    float* green = blue + pixels;
+    float* red = green + pixels;
+    for (size_t i = 0; i < pixels; ++i, src += 3) {
+        blue[i] = (static_cast<float>(src[2]) * k - mean[0]) / std[0];
+        green[i] = (static_cast<float>(src[1]) * k - mean[1]) / std[1];
+        red[i] = (static_cast<float>(src[0]) * k - mean[2]) / std[2];
+    }
+    return input;
+}
+
+} // namespace vorx

@@ -1,0 +1,45 @@
+// Box scores: means over the pixels whose centres lie inside the box.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "map_builders.hpp"
+#include "pipeline/box_score.hpp"
+
+namespace vorx {
+namespace {
+
+using testing::fill_rect;
+
+TEST(BoxScore, AveragesThePixelsWhoseCentresAreInside) {
+    std::vector<float> values(10 * 8, 0.0f);
+    fill_rect(values, 10, 2, 2, 6, 5, 1.0f);
+    const ProbabilityMap map{values, 10, 8};
+    struct Case {
+        const char* name;
+        Box box;
+        float expected;
+    };
+    const Case cases[] = {
+        // Centres x + 0.5 in (2, 6) and y + 0.5 in (2, 5): exactly the filled pixels.
+        {"box on the block", {Point{2, 2}, Point{6, 2}, Point{6, 5}, Point{2, 5}}, 1.0f},
+        // Twice as wide: half of the 24 counted pixels are filled.
+        {"half on the block", {Point{2, 2}, Point{10, 2}, Point{10, 5}, Point{2, 5}}, 0.5f},
+        // A triangle's worth: the diagonal cuts off pixels whose centres fall outside.
+        {"triangle", {Point{2, 2}, Point{6, 2}, Point{6, 2}, Point{2, 5}}, 1.0f},
+        {"one row only", {Point{2, 3}, Point{6, 3}, Point{6, 3}, Point{2, 3}}, 0.0f},
+        {"outside the map", {Point{20, 20}, Point{30, 20}, Point{30, 30}, Point{20, 30}}, 0.0f},
+        {"clipped to the map", {Point{-5, -5}, Point{6, -5}, Point{6, 5}, Point{-5, 5}}, 12.0f / 30.0f},
+    };
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(box_score(c.box, map), c.expected) << c.name;
+}
+
+TEST(BoxScore, ABoxWithoutCountedPixelsScoresZero) {
+    const std::vector<float> values(4 * 4, 1.0f);
+    // The rows and columns span two pixels, but the sliver between the corners holds no centre.
+    const Box sliver{Point{0.1f, 0.1f}, Point{1.9f, 0.2f}, Point{1.9f, 0.3f}, Point{0.1f, 0.2f}};
+    EXPECT_EQ(box_score(sliver, {values, 4, 4}), 0.0f);
+}
+
+} // namespace
+} // namespace vorx

@@ -1,0 +1,147 @@
+// DB post-processing on hand-made probability maps: the full road of one block, empty and
+// malformed maps, the candidate limit, the box threshold and the size test.
+#include <gtest/gtest.h>
+
+#include "map_builders.hpp"
+#include "pipeline/db_postprocess.hpp"
+
+namespace vorx {
+namespace {
+
+using testing::fill_rect;
+
+DetectionSettings default_settings() {
+    DetectionSettings s;
+    s.limit_type = "min";
+    s.limit_side_len = 736;
+    s.threshold = 0.3f;
+    s.box_threshold = 0.5f;
+    s.max_candidates = 1000;
+    s.unclip_ratio = 2.0f;
+    s.use_dilation = true;
+    return s;
+}
+
+NdArray map_of(std::vector<float> values, size_t height, size_t width) {
+    return NdArray::from_shape_vec({1, 1, height, width}, std::move(values)).value();
+}
+
+TEST(BoxesFromBitmap, ABlockBecomesItsUnclippedBoxOnThePage) {
+    // Block 12 x 6 at (8, 10); dilation grows it to (7, 9) .. (19, 15): a 12 x 6 rectangle
+    // with score 55 x 0.9 / 72; the unclip adds d = 2 x 72 / 36 = 4 on every side; the page is
+    // twice the map's size.
+    std::vector<float> values(32 * 32, 0.0f);
+    fill_rect(values, 32, 8, 10, 20, 16, 0.9f);
+    auto boxes = boxes_from_bitmap(map_of(values, 32, 32), default_settings(), 64, 64);
+    ASSERT_TRUE(boxes) << boxes.error().to_string();
+    ASSERT_EQ(boxes->size(), 1u);
+    EXPECT_EQ((*boxes)[0], (Box{Point{6, 10}, Point{46, 10}, Point{46, 38}, Point{6, 38}}));
+}
+
+TEST(BoxesFromBitmap, BoxesAreClippedToThePage) {
+    std::vector<float> values(16 * 32, 0.0f);
+    fill_rect(values, 32, 0, 0, 20, 8, 1.0f);
+    auto boxes = boxes_from_bitmap(map_of(values, 16, 32), default_settings(), 32, 16);
+    ASSERT_TRUE(boxes);
+    ASSERT_EQ(boxes->size(), 1u);
+    for (const Point& p : (*boxes)[0]) {
+        EXPECT_GE(p.x, 0.0f);
+        EXPECT_LE(p.x, 31.0f);
+        EXPECT_GE(p.y, 0.0f);
+        EXPECT_LE(p.y, 15.0f);
+    }
+    EXPECT_EQ((*boxes)[0][0], (Point{0, 0}));
+}
+
+TEST(BoxesFromBitmap, MapsWithoutTextGiveNoBoxes) {
+    for (const float v : {0.0f, 0.3f, 0.29f}) {
+        auto boxes = boxes_from_bitmap(map_of(std::vector<float>(16 * 16, v), 16, 16), default_settings(), 16, 16);
+        ASSERT_TRUE(boxes);
+        EXPECT_TRUE(boxes->empty()) << v;
+    }
+}
+
+TEST(BoxesFromBitmap, EmptyAndMalformedMaps) {
+    struct Case {
+        std::vector<size_t> shape;
+        bool invalid;
+    };
+    const Case cases[] = {
+        {{1, 16, 16}, true},      {{1, 1, 1, 16, 16}, true}, {{16, 16}, true},
+        {{1, 1, 0, 16}, false},   {{1, 1, 16, 0}, false},
+        {{0, 1, 16, 16}, false},  // no image to read: no boxes rather than a read past the end
+        {{1, 0, 16, 16}, false},
+    };
+    for (const auto& c : cases) {
+        size_t count = 1;
+        for (size_t d : c.shape) count *= d;
+        auto map = NdArray::from_shape_vec(c.shape, std::vector<float>(count, 1.0f)).value();
+        auto boxes = boxes_from_bitmap(map, default_settings(), 64, 64);
+        if (c.invalid) {
+            ASSERT_FALSE(boxes);
+            EXPECT_EQ(boxes.error(), OcrError::invalid_input_shape());
+        } else {
+            ASSERT_TRUE(boxes);
+            EXPECT_TRUE(boxes->empty());
+        }
+    }
+}
+
+// Staircase triangles: row r of a triangle is `base - r` pixels wide. Their boundary
+// shoelace areas grow with their size (a rectangle's raster-order area is 0).
+void staircase(std::vector<float>& values, int32_t width, int32_t x0, int32_t y0, int32_t rows, int32_t base) {
+    for (int32_t r = 0; r < rows; ++r) fill_rect(values, width, x0, y0 + r, x0 + base - r, y0 + r + 1, 1.0f);
+}
+
+TEST(BoxesFromBitmap, OnlyTheLargestCandidatesAreExamined) {
+    // Labels in raster order: small (area 14), medium (22.5), large (45.5); largest examined first.
+    std::vector<float> values(64 * 64, 0.0f);
+    staircase(values, 64, 2, 2, 8, 14);     // small
+    staircase(values, 64, 30, 2, 10, 18);   // medium
+    staircase(values, 64, 2, 30, 14, 30);   // large
+    DetectionSettings s = default_settings();
+    s.use_dilation = false;
+    s.box_threshold = 0.2f;
+    struct Case {
+        int32_t max_candidates;
+        size_t boxes;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{-1, 3}, Case{1000, 3}}) {
+        s.max_candidates = c.max_candidates;
+        auto boxes = boxes_from_bitmap(map_of(values, 64, 64), s, 64, 64);
+        ASSERT_TRUE(boxes);
+        ASSERT_EQ(boxes->size(), c.boxes) << c.max_candidates;
+        if (c.boxes == 1) {
+            EXPECT_GT((*boxes)[0][3].y, 30.0f) << "the large triangle comes first";
+        }
+        if (c.boxes == 2) {
+            EXPECT_GT((*boxes)[1][0].x, 20.0f) << "then the medium one";
+        }
+    }
+}
+
+TEST(BoxesFromBitmap, ABoxScoringExactlyTheThresholdIsKept) {
+    DetectionSettings s = default_settings();
+    s.use_dilation = false;  // the block's rectangle covers exactly its own pixels
+    for (const auto& [probability, kept] : {std::pair{0.5f, true}, std::pair{0.375f, false}}) {
+        std::vector<float> values(32 * 32, 0.0f);
+        fill_rect(values, 32, 8, 10, 20, 16, probability);
+        auto boxes = boxes_from_bitmap(map_of(values, 32, 32), s, 32, 32);
+        ASSERT_TRUE(boxes);
+        EXPECT_EQ(boxes->size(), kept ? 1u : 0u) << probability;
+    }
+}
+
+TEST(BoxesFromBitmap, ThinComponentsAreSkipped) {
+    DetectionSettings s = default_settings();
+    s.use_dilation = false;
+    std::vector<float> values(32 * 32, 0.0f);
+    fill_rect(values, 32, 2, 2, 30, 4, 1.0f);   // 28 x 2: rectangle height 1
+    fill_rect(values, 32, 2, 10, 4, 30, 1.0f);  // 2 x 20: rectangle width 1
+    auto boxes = boxes_from_bitmap(map_of(values, 32, 32), s, 32, 32);
+    ASSERT_TRUE(boxes);
+    EXPECT_TRUE(boxes->empty());
+}
+
+} // namespace
+} // namespace vorx
