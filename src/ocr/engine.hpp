@@ -1,5 +1,8 @@
 // OcrEngine: the loaded models, the character list and the settings; built once from an
 // OcrConfig and used by one recognise call at a time.
+//
+//   Result<OcrEngine, OcrError> engine = OcrEngine::create(OcrConfig::create(det, rec, dict));
+//   Result<OcrResponse, OcrError> rows = engine->recognize(ImageSource::from_path(path), {});
 #pragma once
 
 #include <memory>
@@ -29,16 +32,25 @@ struct OrientationClassifier {
 
 class OcrEngine {
 public:
-    // Checks the settings, loads every model and reads the dictionary.
+    // Checks the pipeline's size limits, loads the detection and recognition models, reads the
+    // dictionary, then loads the optional orientation classifiers. No session is created yet.
     static Result<OcrEngine, OcrError> create(OcrConfig config);
 
-    // Checks the options, decodes the image, runs the per-image pass and lays the result out.
+    // Checks the options, decodes the image, runs the per-image pass and lays the result out
+    // as `options.output` asks. A failure leaves the engine usable for the next call.
     Result<OcrResponse, OcrError> recognize(const ImageSource& source, const OcrOptions& options);
 
     OcrEngine() = default;
     OcrEngine(OcrEngine&&) = default;
     OcrEngine& operator=(OcrEngine&&) = default;
-    ~OcrEngine();
+    // Releases the models in a fixed order: detection, recogniser, document classifier,
+    // text-line classifier (member destruction alone would run it backwards).
+    ~OcrEngine() {
+        det_runner.reset();
+        recognizer.runner.reset();
+        doc_orientation.reset();
+        textline_orientation.reset();
+    }
 
     DetectionConfig det;
     std::unique_ptr<Model> det_runner;
