@@ -1,0 +1,26 @@
+// The daemon's accept loop: connections answered one at a time until none has been accepted
+// for the idle timeout.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "cli/connection.hpp"
+
+namespace vorx::cli {
+
+// The idle timeout as the exit message writes it: "600s", and "0ns" for zero.
+std::string format_idle_timeout(uint64_t seconds);
+
+// Accepts connections on the non-blocking listening socket and serves each with
+// handle_connection. When none is waiting, it returns once the whole seconds since the last
+// accepted connection (or since the call) reach `idle_seconds`, else sleeps 500 ms. Connection
+// failures are logged as "conn error: {}"; transient accept failures (aborted connection, out
+// of descriptors or memory) are logged and retried. Returns the error of a broken listening
+// socket.
+Result<void, IoError> serve_connections(int listen_fd, const Recognizer& recognize, uint64_t idle_seconds,
+                                        const DaemonLimits& limits, uid_t owner);
+
+} // namespace vorx::cli

@@ -1,0 +1,89 @@
+// The accept loop with a fake recognizer: connections served in turn, a silent client timed
+// out while the next one waits, and the idle exit.
+#include "cli/accept_loop.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "cli/daemon_socket.hpp"
+#include "temp_dir.hpp"
+
+namespace vorx::cli {
+namespace {
+
+using testing::TempDir;
+using namespace std::chrono_literals;
+
+UniqueFd connect_to(const std::string& path) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fd.reset();
+    return fd;
+}
+
+std::string read_all(int fd) {
+    std::string out;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(got));
+    return out;
+}
+
+Result<OcrResponse, OcrError> echo_path(const ImageSource& source) {
+    return OcrResponse{std::vector<TextLine>{TextLine{source.path, 1.0f, {}, {}}}};
+}
+
+TEST(IdleTimeout, Formatting) {
+    EXPECT_EQ(format_idle_timeout(600), "600s");
+    EXPECT_EQ(format_idle_timeout(1), "1s");
+    EXPECT_EQ(format_idle_timeout(0), "0ns");
+}
+
+TEST(ServeConnections, ZeroIdleExitsWhenNoConnectionWaits) {
+    TempDir dir;
+    auto socket = open_daemon_socket(dir.file("d.sock"));
+    ASSERT_TRUE(socket);
+    EXPECT_TRUE(serve_connections(socket->fd.get(), echo_path, 0, DaemonLimits{}, ::geteuid()));
+}
+
+TEST(ServeConnections, SilentClientTimesOutAndTheNextIsServed) {
+    TempDir dir;
+    const std::string path = dir.file("d.sock");
+    auto socket = open_daemon_socket(path);
+    ASSERT_TRUE(socket);
+
+    // Both connect before the loop starts: the silent one is accepted first.
+    UniqueFd silent = connect_to(path);
+    UniqueFd waiting = connect_to(path);
+    ASSERT_TRUE(silent && waiting);
+    const std::string request = "text\n/img/next.png\n";
+    ASSERT_EQ(::send(waiting.get(), request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+
+    ::testing::internal::CaptureStderr();
+    const DaemonLimits limits{200ms, 200ms, 4096};
+    auto served = std::async(std::launch::async, [&] {
+        return serve_connections(socket->fd.get(), echo_path, 1, limits, ::geteuid());
+    });
+    EXPECT_EQ(read_all(waiting.get()), "/img/next.png\n");
+    EXPECT_EQ(read_all(silent.get()), "");  // closed without a reply
+    EXPECT_TRUE(served.get());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "conn error: the request did not arrive in time\n");
+}
+
+TEST(ServeConnections, BrokenListeningSocketEndsTheLoop) {
+    UniqueFd not_listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    auto served = serve_connections(not_listening.get(), echo_path, 600, DaemonLimits{}, ::geteuid());
+    ASSERT_FALSE(served);
+    EXPECT_EQ(served.error().kind(), IoError::Kind::InvalidInput);
+}
+
+} // namespace
+} // namespace vorx::cli
