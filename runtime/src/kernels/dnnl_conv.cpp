@@ -122,8 +122,8 @@ void DnnlConvLayer::build_dnnl(Plan& plan) {
     const DnnlForm form = *plan.form;
     DnnlPrimitive p = make_dnnl_primitive(form, spec_, plan.n, plan.h, plan.w,
                                           make_dnnl_post_ops(std::span(post_ops_).first(fused_)));
-    // oneDNN's reference implementations are two to three orders of magnitude slower than the
-    // direct loops' vectorised inner product: never run them.
+    // oneDNN's reference implementations run at a fraction of a GFLOP/s, slower even than the
+    // direct loops: never run them.
     if (p.impl.rfind("ref", 0) == 0) {
         plan.form.reset();
         plan.impl = std::string(kDirect) + " (oneDNN offers " + p.impl + ")";
