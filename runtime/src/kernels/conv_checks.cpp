@@ -72,6 +72,18 @@ std::string check_conv_layer(const ConvSpec& s, std::size_t weight_count, std::s
     return {};
 }
 
+bool accept_conv_layer(const ConvSpec& spec, std::vector<float>& weight, std::vector<float>& bias,
+                       std::span<const PostOp> post_ops, std::string* error) {
+    std::string reason = check_conv_layer(spec, weight.size(), bias.size(), post_ops);
+    if (!reason.empty()) {
+        set_error(error, std::move(reason));
+        return false;
+    }
+    flush_subnormals(weight);
+    flush_subnormals(bias);
+    return true;
+}
+
 std::size_t conv_weight_count(const ConvSpec& s) {
     // Each factor is a positive int32, so the product of four fits in 124 bits; the caller's
     // count is a size_t, and a layer whose count does not fit cannot match it.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "conv.hpp"
 
@@ -15,6 +16,11 @@ namespace vorx::rt::kernels {
 // `bias_count` values and whose post-ops are all known kinds; otherwise the reason.
 std::string check_conv_layer(const ConvSpec& spec, std::size_t weight_count,
                              std::size_t bias_count, std::span<const PostOp> post_ops);
+
+// Checks a layer as check_conv_layer does and, when it is well formed, flushes the subnormal
+// weights and biases to zero. False with the reason in `error` (when not null) otherwise.
+bool accept_conv_layer(const ConvSpec& spec, std::vector<float>& weight, std::vector<float>& bias,
+                       std::span<const PostOp> post_ops, std::string* error);
 
 // Number of weights a checked layer has.
 std::size_t conv_weight_count(const ConvSpec& spec);

@@ -137,13 +137,7 @@ void DirectConvLayer::run(int32_t n, int32_t h, int32_t w, const float* src, flo
 std::unique_ptr<ConvLayer> create_direct_conv(const ConvSpec& spec, std::vector<float> weight,
                                               std::vector<float> bias,
                                               std::vector<PostOp> post_ops, std::string* error) {
-    std::string reason = check_conv_layer(spec, weight.size(), bias.size(), post_ops);
-    if (!reason.empty()) {
-        if (error != nullptr) *error = std::move(reason);
-        return nullptr;
-    }
-    flush_subnormals(weight);
-    flush_subnormals(bias);
+    if (!accept_conv_layer(spec, weight, bias, post_ops, error)) return nullptr;
     return std::make_unique<DirectConvLayer>(spec, pack_weights(spec, weight), std::move(bias),
                                              std::move(post_ops));
 }

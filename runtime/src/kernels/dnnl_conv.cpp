@@ -257,13 +257,7 @@ std::string DnnlConvLayer::implementation(int32_t n, int32_t h, int32_t w) {
 std::unique_ptr<ConvLayer> create_dnnl_conv(const ConvSpec& spec, std::vector<float> weight,
                                             std::vector<float> bias,
                                             std::vector<PostOp> post_ops, std::string* error) {
-    std::string reason = check_conv_layer(spec, weight.size(), bias.size(), post_ops);
-    if (!reason.empty()) {
-        if (error != nullptr) *error = std::move(reason);
-        return nullptr;
-    }
-    flush_subnormals(weight);
-    flush_subnormals(bias);
+    if (!accept_conv_layer(spec, weight, bias, post_ops, error)) return nullptr;
     return std::make_unique<DnnlConvLayer>(spec, std::move(weight), std::move(bias),
                                            std::move(post_ops));
 }

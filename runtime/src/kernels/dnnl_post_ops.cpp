@@ -3,6 +3,8 @@
 // logistic ignore alpha and beta; linear is alpha * x + beta; swish is x * sigmoid(alpha * x).
 #include "dnnl_post_ops.hpp"
 
+#include "post_ops.hpp"
+
 namespace vorx::rt::kernels {
 
 namespace {
@@ -11,17 +13,8 @@ namespace {
 constexpr std::size_t kMaxFused = 8;
 
 bool fusable(const PostOp& op) {
-    switch (op.kind) {
-    case PostOp::Kind::Clip:
-        return op.alpha <= op.beta;  // also false for NaN bounds
-    case PostOp::Kind::Relu:
-    case PostOp::Kind::HardSwish:
-    case PostOp::Kind::Linear:
-    case PostOp::Kind::Sigmoid:
-    case PostOp::Kind::Swish:
-        return true;
-    }
-    return false;
+    if (op.kind == PostOp::Kind::Clip) return op.alpha <= op.beta;  // also false for NaN bounds
+    return post_op_kind_known(op.kind);
 }
 
 } // namespace
