@@ -10,4 +10,5 @@ vorx_add_test(vorx_detection_tests
     ${CMAKE_CURRENT_LIST_DIR}/box_score_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/db_postprocess_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/detection_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/golden_map_test.cpp
   LIBS vorx_detection)
