@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "map_builders.hpp"
+#include "builders.hpp"
 #include "pipeline/binary_map.hpp"
 
 namespace vorx {

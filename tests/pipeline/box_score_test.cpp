@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "map_builders.hpp"
+#include "builders.hpp"
 #include "pipeline/box_score.hpp"
 
 namespace vorx {

@@ -5,7 +5,7 @@
 #include <deque>
 #include <random>
 
-#include "map_builders.hpp"
+#include "builders.hpp"
 #include "pipeline/binary_map.hpp"
 #include "pipeline/contours.hpp"
 

@@ -2,7 +2,7 @@
 // malformed maps, the candidate limit, the box threshold and the size test.
 #include <gtest/gtest.h>
 
-#include "map_builders.hpp"
+#include "builders.hpp"
 #include "pipeline/db_postprocess.hpp"
 
 namespace vorx {

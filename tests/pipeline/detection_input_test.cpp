@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "builders.hpp"
 #include "pipeline/detection_input.hpp"
 #include "pipeline/detection_settings.hpp"
 
@@ -38,14 +39,7 @@ TEST(DetectionSize, FollowsTheLimitRule) {
     }
 }
 
-Image rgb_page(uint32_t w, uint32_t h) {
-    Image image;
-    image.width = w;
-    image.height = h;
-    image.format = PixelFormat::Rgb8;
-    image.data.assign(size_t(w) * h * 3, 128);
-    return image;
-}
+Image rgb_page(uint32_t w, uint32_t h) { return testing::solid_page(w, h, PixelFormat::Rgb8, 128); }
 
 TEST(ResizeForDetection, ResizesOrFailsWithThePreprocessError) {
     auto resized = resize_for_detection(rgb_page(10, 10), "min", 64, false);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "map_builders.hpp"
+#include "builders.hpp"
 #include "pipeline/detection.hpp"
 
 namespace vorx {
@@ -32,14 +32,7 @@ private:
     std::function<Result<NdArray, OcrError>(const NdArray&)> respond_;
 };
 
-Image white_page(uint32_t w, uint32_t h) {
-    Image image;
-    image.width = w;
-    image.height = h;
-    image.format = PixelFormat::Rgb8;
-    image.data.assign(size_t(w) * h * 3, 255);
-    return image;
-}
+Image white_page(uint32_t w, uint32_t h) { return testing::solid_page(w, h, PixelFormat::Rgb8, 255); }
 
 // Detection at the page's own size: "max" with a page under 960 keeps its size.
 OcrOptions same_size_options() {

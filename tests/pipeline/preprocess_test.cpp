@@ -6,20 +6,14 @@
 #include <limits>
 #include <optional>
 
+#include "builders.hpp"
 #include "image/ops.hpp"
 #include "pipeline/preprocess.hpp"
 
 namespace vorx {
 namespace {
 
-Image grey_page(uint32_t w, uint32_t h, uint8_t value = 0) {
-    Image image;
-    image.width = w;
-    image.height = h;
-    image.format = PixelFormat::L8;
-    image.data.assign(size_t(w) * h, value);
-    return image;
-}
+Image grey_page(uint32_t w, uint32_t h, uint8_t value = 0) { return testing::solid_page(w, h, PixelFormat::L8, value); }
 
 struct LimitCase {
     const char* name;

@@ -1,11 +1,24 @@
-// Small detection maps for tests: bitmaps and probability maps drawn from rectangles or text.
+// Small fixtures for the detection tests: plain pages, and bitmaps and probability maps drawn
+// from rectangles or text.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "image/image.hpp"
+
 namespace vorx::testing {
+
+// A w x h page of an 8-bit `format` with every sample `value`.
+inline Image solid_page(uint32_t w, uint32_t h, PixelFormat format, uint8_t value) {
+    Image image;
+    image.width = w;
+    image.height = h;
+    image.format = format;
+    image.data.assign(size_t(w) * h * pixel_bytes(format), value);
+    return image;
+}
 
 // A bitmap from rows of text: '#' is 255, anything else 0.
 inline std::vector<uint8_t> bitmap_from_rows(const std::vector<std::string>& rows) {
