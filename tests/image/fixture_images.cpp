@@ -82,6 +82,29 @@ Bytes encode_jpeg(const JpegSpec& spec) {
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, spec.quality, TRUE);
     if (spec.progressive) jpeg_simple_progression(&cinfo);
+    std::vector<jpeg_scan_info> scans;
+    if (spec.exhaustive_scans) {
+        constexpr int kTopBit = 10;  // the largest point transform libjpeg allows for 8-bit data
+        jpeg_scan_info dc{};
+        dc.comps_in_scan = spec.components;
+        for (int c = 0; c < spec.components; ++c) dc.component_index[c] = c;
+        scans.push_back(dc);
+        for (int c = 0; c < spec.components; ++c) {
+            for (int k = 1; k < 64; ++k) {
+                for (int bit = kTopBit; bit >= 0; --bit) {
+                    jpeg_scan_info ac{};
+                    ac.comps_in_scan = 1;
+                    ac.component_index[0] = c;
+                    ac.Ss = ac.Se = k;
+                    ac.Ah = bit == kTopBit ? 0 : bit + 1;
+                    ac.Al = bit;
+                    scans.push_back(ac);
+                }
+            }
+        }
+        cinfo.scan_info = scans.data();
+        cinfo.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     const size_t row_bytes = static_cast<size_t>(spec.width) * spec.components;
     while (cinfo.next_scanline < cinfo.image_height) {

@@ -32,6 +32,9 @@ struct JpegSpec {
     Bytes pixels{};       // packed rows, `components` bytes a pixel
     int quality = 95;
     bool progressive = false;
+    // Progressive with one scan per coefficient and bit of precision: about 700 scans per
+    // component, far more than any real file holds.
+    bool exhaustive_scans = false;
 };
 
 Bytes encode_jpeg(const JpegSpec& spec);

@@ -79,6 +79,14 @@ TEST(DecodeJpeg, TruncatedDataIsAnErrorNotAGreyImage) {
     }
 }
 
+TEST(DecodeJpeg, StopsAtAnUnreasonableNumberOfScans) {
+    JpegSpec spec = textured(16, false);
+    spec.exhaustive_scans = true;
+    const auto image = decode(testing::encode_jpeg(spec));
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().message, "Format error decoding Jpeg: too many scans");
+}
+
 TEST(DecodeJpeg, ReportsBrokenFilesAsFormatErrors) {
     const Bytes whole = testing::solid_rgb_jpeg(8, 8, 1, 2, 3);
     const Bytes cases[] = {
