@@ -11,4 +11,5 @@ vorx_add_test(vorx_detection_tests
     ${CMAKE_CURRENT_LIST_DIR}/db_postprocess_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/detection_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/golden_map_test.cpp
-  LIBS vorx_detection)
+  LIBS vorx_detection vorx_decode)
+

@@ -1,18 +1,22 @@
-// DB post-processing on the probability map that the reference engine computed for the golden
-// invoice page (tests/data/det_736x736_text.output.npy): every rendered line is found, the
-// tilted one included, the table rows as one box per cell (the map itself is split at their
-// wide gaps), and nothing else; the boxes come sorted by their first corners.
+// The golden invoice page against the reference engine's own vectors: the network input made
+// from tests/data/det_736x736_text.png is the reference input to the bit, and DB
+// post-processing of the reference output map (tests/data/det_736x736_text.output.npy) finds
+// every rendered line, the tilted one included, the table rows as one box per cell (the map
+// itself is split at their wide gaps), and nothing else, sorted by their first corners.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "golden_page.hpp"
+#include "image/decode/load_image.hpp"
 #include "pipeline/box_geometry.hpp"
 #include "pipeline/db_postprocess.hpp"
+#include "pipeline/detection_input.hpp"
 
 namespace vorx {
 namespace {
@@ -33,13 +37,23 @@ std::optional<NdArray> read_golden_map(const std::string& path) {
     return NdArray::from_shape_vec({1, 1, 736, 736}, std::move(values)).value();
 }
 
-bool contains(const Box& box, Point p) {
-    bool inside = false;
-    for (size_t i = 0; i < 4; ++i) {
-        const Point a = box[i], b = box[(i + 1) % 4];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (p.y - a.y) * (b.x - a.x) / (b.y - a.y) + a.x) inside = !inside;
-    }
-    return inside;
+// FNV-1a over the bytes of the floats.
+uint64_t fnv1a(std::span<const float> values) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
+    for (size_t i = 0; i < values.size_bytes(); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+TEST(GoldenDetectionInput, MatchesTheReferenceInputBitForBit) {
+    auto page = load_image_file(std::string(VORX_TEST_DATA_DIR) + "/det_736x736_text.png");
+    ASSERT_TRUE(page) << page.error().message;
+    auto resized = resize_for_detection(*page, "min", 736, false);
+    ASSERT_TRUE(resized);
+    const NdArray input = normalize_for_detection(*resized, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f});
+    ASSERT_EQ(input.shape(), (std::vector<size_t>{1, 3, 736, 736}));
+    // The hash of the reference engine's input array, det_736x736_text.input.npy.
+    EXPECT_EQ(fnv1a(input.data()), 0xa5e39b8dc35faf09ull);
 }
 
 TEST(GoldenDetectionMap, EveryLineAndTableCellGetsOneBox) {
@@ -54,39 +68,7 @@ TEST(GoldenDetectionMap, EveryLineAndTableCellGetsOneBox) {
     auto boxes = boxes_from_bitmap(*map, settings, 736, 736);
     ASSERT_TRUE(boxes) << boxes.error().to_string();
     sort_boxes_by_corner(*boxes);
-
-    // A point in the middle of each rendered line, or of each cell of the table rows.
-    struct Anchor {
-        const char* text;
-        Point at;
-    };
-    const Anchor anchors[] = {
-        {"INVOICE  No. 2024-0815", {310, 65}},
-        {"Date: 14 March 2024", {187, 137}},
-        {"Customer: ACME Trading Co., Ltd.", {275, 187}},
-        {"header: name", {100, 265}}, {"header: quantity", {244, 265}}, {"header: amount", {344, 265}},
-        {"row 1: name", {110, 322}}, {"row 1: 1", {237, 322}}, {"row 1: 5999.00", {333, 322}},
-        {"row 2: name", {96, 373}}, {"row 2: 2", {222, 373}}, {"row 2: 128.50", {322, 373}},
-        {"Total: 6255.00 CNY", {218, 442}},
-        {"Thank you for your business!", {214, 535}},
-        {"Rotated 12 degrees", {484, 625}},
-        {"small print 8pt", {531, 708}},
-    };
-    ASSERT_EQ(boxes->size(), std::size(anchors));
-    for (const Anchor& anchor : anchors) {
-        size_t holders = 0;
-        for (const Box& box : *boxes) holders += contains(box, anchor.at);
-        EXPECT_EQ(holders, 1u) << anchor.text;
-    }
-    for (size_t i = 1; i < boxes->size(); ++i) {
-        const Point a = (*boxes)[i - 1][0], b = (*boxes)[i][0];
-        EXPECT_TRUE(int(a.y) < int(b.y) || (int(a.y) == int(b.y) && int(a.x) <= int(b.x))) << i;
-    }
-    // The tilted line's box follows the text: its top edge rises about 12 degrees.
-    const Box& tilted = (*boxes)[14];
-    ASSERT_TRUE(contains(tilted, anchors[14].at));
-    const float slope = std::atan2(tilted[1].y - tilted[0].y, tilted[1].x - tilted[0].x) * 57.29578f;
-    EXPECT_NEAR(slope, -12.0f, 1.5f);
+    testing::expect_golden_boxes(*boxes);
 }
 
 } // namespace
