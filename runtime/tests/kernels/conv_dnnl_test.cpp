@@ -87,6 +87,28 @@ TEST(DnnlConvLayer, RunsManyShapesOnOneLayer) {
     }
 }
 
+// A layer prepared at one team size and run at another builds the plan it needs on the way.
+TEST(DnnlConvLayer, RunsAtATeamSizeItWasNotPreparedFor) {
+    for (const ConvCase& c : conv_cases()) {
+        if (c.name != "depthwise_5x5_s21_hsw" && c.name != "deconv_2x2_s2_relu") continue;
+        const ConvData d = make_conv_data(c, 5);
+        std::string error;
+        auto layer = ConvLayer::create(c.spec, d.weight, d.bias, c.post_ops, &error);
+        ASSERT_NE(layer, nullptr) << error;
+        {
+            TeamSize team(2);
+            ASSERT_TRUE(layer->prepare(c.n, c.h, c.w, &error)) << error;
+        }
+        TeamSize team(3);
+        EXPECT_EQ(conv_implementation(*layer, c.n, c.h, c.w), "") << c.name;
+        const std::vector<double> want = reference_conv(c, d);
+        std::vector<float> got(want.size());
+        layer->run(c.n, c.h, c.w, d.src.data(), got.data());
+        EXPECT_LE(relative_error(got, want), tolerance(c)) << c.name;
+        EXPECT_NE(conv_implementation(*layer, c.n, c.h, c.w), "") << c.name;
+    }
+}
+
 TEST(DnnlConvLayer, OverlappingTransposedLayersRunDirect) {
     for (const ConvCase& c : conv_cases()) {
         if (c.name != "deconv_3x3_s2_overlapping_grouped") continue;
