@@ -6,6 +6,7 @@
 #ifndef VORX_MNN_TENSOR_HPP
 #define VORX_MNN_TENSOR_HPP
 
+#include <cstddef>
 #include <vector>
 
 #include <MNN/HalideRuntime.h>

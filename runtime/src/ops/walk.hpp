@@ -1,0 +1,90 @@
+// A walk over N operands at once: a box of extents and, per operand, an element offset and
+// the element stride of every dimension. Layout conversions, permutes, slices, concatenation
+// and broadcasting element-wise ops are all walks; only the inner loop differs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/parallel.hpp"
+
+namespace vorx::rt {
+
+template <size_t N> struct Walk {
+    std::vector<int64_t> extent;                 // outermost first
+    std::vector<std::array<int64_t, N>> stride;  // per dimension, per operand
+    std::array<int64_t, N> base{};               // per operand
+
+    void add(int64_t n, const std::array<int64_t, N>& strides) {
+        extent.push_back(n);
+        stride.push_back(strides);
+    }
+
+    // Drops extents of 1 and merges neighbours that every operand steps through as one.
+    void collapse() {
+        std::vector<int64_t> e;
+        std::vector<std::array<int64_t, N>> s;
+        for (size_t i = 0; i < extent.size(); ++i) {
+            if (extent[i] == 1) continue;
+            if (!e.empty()) {
+                bool merge = true;
+                for (size_t k = 0; k < N; ++k) merge = merge && s.back()[k] == stride[i][k] * extent[i];
+                if (merge) {
+                    e.back() *= extent[i];
+                    s.back() = stride[i];
+                    continue;
+                }
+            }
+            e.push_back(extent[i]);
+            s.push_back(stride[i]);
+        }
+        if (e.empty()) {
+            e.push_back(1);
+            s.push_back({});
+        }
+        extent = std::move(e);
+        stride = std::move(s);
+    }
+
+    int64_t count() const {
+        int64_t c = 1;
+        for (const int64_t e : extent) c *= e;
+        return c;
+    }
+    int64_t inner() const { return extent.back(); }
+    int64_t rows() const { return inner() == 0 ? 0 : count() / inner(); }
+    const std::array<int64_t, N>& inner_stride() const { return stride.back(); }
+
+    // Each operand's offset at the start of row `r` (rows are all dimensions but the last).
+    std::array<int64_t, N> row_offsets(int64_t r) const {
+        std::array<int64_t, N> off = base;
+        for (size_t d = extent.size() - 1; d-- > 0;) {
+            const int64_t i = r % extent[d];
+            r /= extent[d];
+            for (size_t k = 0; k < N; ++k) off[k] += i * stride[d][k];
+        }
+        return off;
+    }
+};
+
+// Copies 4-byte elements along a walk: operand 0 is the destination, operand 1 the source.
+inline void walk_copy(const Walk<2>& w, const void* src, void* dst) {
+    const auto* s = static_cast<const uint32_t*>(src);
+    auto* d = static_cast<uint32_t*>(dst);
+    const int64_t n = w.inner();
+    const auto [ds, ss] = w.inner_stride();
+    parallel_for(w.rows(), w.count(), [&](int64_t r) {
+        const auto off = w.row_offsets(r);
+        uint32_t* out = d + off[0];
+        const uint32_t* in = s + off[1];
+        if (ds == 1 && ss == 1) {
+            std::memcpy(out, in, static_cast<size_t>(n) * sizeof(uint32_t));
+        } else {
+            for (int64_t i = 0; i < n; ++i) out[i * ds] = in[i * ss];
+        }
+    });
+}
+
+} // namespace vorx::rt
