@@ -38,6 +38,13 @@ constexpr uint32_t pixel_bytes(PixelFormat f) { return channel_count(f) * sample
 // Decoded pixel data may take at most this many bytes (images, canvases and crops alike).
 inline constexpr uint64_t kImageByteBudget = 512ull * 1024 * 1024;
 
+// True when width x height pixels of `bytes_per_pixel` (at least 1) bytes fit kImageByteBudget;
+// exact for any 64-bit sizes.
+constexpr bool fits_image_budget(uint64_t width, uint64_t height, uint64_t bytes_per_pixel) {
+    const uint64_t max_pixels = kImageByteBudget / bytes_per_pixel;
+    return height == 0 || width <= max_pixels / height;
+}
+
 struct Image {
     uint32_t width = 0;
     uint32_t height = 0;

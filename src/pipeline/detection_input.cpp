@@ -6,7 +6,6 @@
 
 #include "common/numeric.hpp"
 #include "image/ops.hpp"
-#include "pipeline/preprocess.hpp"
 
 namespace vorx {
 

@@ -33,11 +33,6 @@ Result<Image, OcrError> scale_page(Image page, float r, float& ratio_w, float& r
 
 } // namespace
 
-bool fits_image_budget(uint64_t width, uint64_t height, uint64_t bytes_per_pixel) {
-    const uint64_t max_pixels = kImageByteBudget / bytes_per_pixel;
-    return height == 0 || width <= max_pixels / height;
-}
-
 Result<Image, OcrError> limit_image_sides(Image page, float max_side_len, float min_side_len,
                                           TransformMap& transforms) {
     float ratio_w = 1.0f;

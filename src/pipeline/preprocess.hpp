@@ -33,7 +33,4 @@ Result<Image, OcrError> pad_image(Image page, float min_height, float width_heig
 void restore_boxes(std::vector<Box>& boxes, const TransformMap& transforms, uint32_t image_height,
                    uint32_t image_width);
 
-// True when an image of width x height pixels of `bytes_per_pixel` bytes fits kImageByteBudget.
-bool fits_image_budget(uint64_t width, uint64_t height, uint64_t bytes_per_pixel);
-
 } // namespace vorx

@@ -78,5 +78,14 @@ TEST(Rgba8At, ReadsAnyFormatAsRgbaWithOpaqueDefault) {
     EXPECT_EQ(rgba8_at(rgb, 0, 1), (std::array<uint8_t, 4>{4, 5, 6, 255}));
 }
 
+TEST(FitsImageBudget, IsExactAtTheLimitAndSafeForHugeSizes) {
+    EXPECT_TRUE(fits_image_budget(16384, 32768, 1));   // exactly 512 MiB
+    EXPECT_FALSE(fits_image_budget(16385, 32768, 1));
+    EXPECT_TRUE(fits_image_budget(8192, 8192, 8));     // exactly 512 MiB
+    EXPECT_FALSE(fits_image_budget(8192, 8193, 8));
+    EXPECT_FALSE(fits_image_budget(1ull << 33, 1ull << 33, 16));  // the product overflows 64 bits
+    EXPECT_TRUE(fits_image_budget(1ull << 40, 0, 3));
+}
+
 } // namespace
 } // namespace vorx
