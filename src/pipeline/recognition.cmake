@@ -4,15 +4,12 @@ find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 
 add_library(vorx_pipeline STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ctc_decode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_pass.cpp
   ${CMAKE_CURRENT_LIST_DIR}/orientation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/perspective_transform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_crop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_recognition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_boxes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_segmentation.cpp)
-target_link_libraries(vorx_pipeline PUBLIC vorx_ocr_types Eigen3::Eigen)
-foreach(dep vorx_detection vorx_image vorx_engine)
-  if(TARGET ${dep})
-    target_link_libraries(vorx_pipeline PUBLIC ${dep})
-  endif()
-endforeach()
+target_link_libraries(vorx_pipeline
+  PUBLIC vorx_detection vorx_image vorx_engine vorx_ocr_types Eigen3::Eigen)

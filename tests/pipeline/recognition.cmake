@@ -9,3 +9,8 @@ vorx_add_test(pipeline_recognition_test
     ${CMAKE_CURRENT_LIST_DIR}/word_boxes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/word_segmentation_test.cpp
   LIBS vorx_pipeline)
+
+# The per-image pass with fake models. The engine's destructor comes with vorx_ocr.
+vorx_add_test(pipeline_pass_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_pass_test.cpp
+  LIBS vorx_pipeline vorx_ocr)
