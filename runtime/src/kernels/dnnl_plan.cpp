@@ -129,7 +129,7 @@ std::vector<float> form_bias(DnnlForm form, const ConvSpec& s, const std::vector
     if (form != DnnlForm::TapsThenScatter) return bias;
     std::vector<float> repeated;
     repeated.reserve(static_cast<std::size_t>(tap_channels(s)));
-    for (int32_t t = 0; t < s.kernel_h * s.kernel_w; ++t) {
+    for (int64_t t = 0; t < int64_t{s.kernel_h} * s.kernel_w; ++t) {
         repeated.insert(repeated.end(), bias.begin(), bias.end());
     }
     return repeated;
