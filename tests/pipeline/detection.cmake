@@ -13,3 +13,7 @@ vorx_add_test(vorx_detection_tests
     ${CMAKE_CURRENT_LIST_DIR}/golden_map_test.cpp
   LIBS vorx_detection vorx_decode)
 
+# The same stage with the real detection network (needs the runtime, the model runner and PNG).
+vorx_add_test(vorx_detection_model_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/detection_model_test.cpp
+  LIBS vorx_detection vorx_engine vorx_decode)
