@@ -16,15 +16,8 @@ DecodeError unsupported_feature(ImageFormat format, std::string_view feature) {
 
 DecodeError memory_limit_exceeded() { return {"Memory limit exceeded"}; }
 
-bool fits_budget(uint64_t width, uint64_t height, PixelFormat format) {
-    // Both factors are below 2^32, so the first product cannot overflow; the second is checked.
-    const uint64_t pixels = width * height;
-    const uint64_t per_pixel = pixel_bytes(format);
-    return pixels <= kImageByteBudget / per_pixel;
-}
-
 Result<Image, DecodeError> allocate_image(uint32_t width, uint32_t height, PixelFormat format) {
-    if (!fits_budget(width, height, format)) return Err(memory_limit_exceeded());
+    if (!fits_image_budget(width, height, pixel_bytes(format))) return Err(memory_limit_exceeded());
     Image image;
     image.width = width;
     image.height = height;

@@ -27,12 +27,8 @@ DecodeError unsupported_feature(ImageFormat format, std::string_view feature);
 // "Memory limit exceeded": the decoded pixels would not fit in kImageByteBudget.
 DecodeError memory_limit_exceeded();
 
-// True when width x height pixels of `format` fit in kImageByteBudget; decoders ask this from
-// the header, before anything is allocated.
-bool fits_budget(uint64_t width, uint64_t height, PixelFormat format);
-
 // A zero-filled image of that size and format, or "Memory limit exceeded" when it is over the
-// budget or cannot be allocated.
+// budget or cannot be allocated. Decoders call it with the header's size, before decoding.
 Result<Image, DecodeError> allocate_image(uint32_t width, uint32_t height, PixelFormat format);
 
 } // namespace vorx
