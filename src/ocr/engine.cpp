@@ -4,12 +4,9 @@
 #include "engine/model_runner.hpp"
 #include "ocr/engine_build.hpp"
 #include "ocr/recognize_call.hpp"
+#include "pipeline/image_pass.hpp"
 
 namespace vorx {
-
-// The pipeline's per-image pass, declared in pipeline/image_pass.hpp.
-Result<OcrOutput, OcrError> process_image(OcrEngine& engine, const Image& image, const OcrOptions& options);
-
 namespace {
 
 Result<std::unique_ptr<Model>, MnnError> load_model_runner(const std::string& path) {
