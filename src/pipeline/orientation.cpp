@@ -11,21 +11,48 @@
 
 namespace vorx {
 
-Result<OrientationResult, OcrError> choose_orientation(std::span<const float> scores) {
-    const size_t n = scores.size();
-    if (n == 0) return Err(OcrError::output("No class found"));
+namespace {
 
+// True when the row already holds class probabilities: every value in [0, 1], summing to 1
+// within float rounding. Classifier networks usually end in a softmax layer.
+bool is_distribution(std::span<const float> scores) {
+    float sum = 0.0f;
+    for (float v : scores) {
+        if (!(v >= 0.0f && v <= 1.0f)) return false;
+        sum += v;
+    }
+    return std::fabs(sum - 1.0f) <= 1e-3f;
+}
+
+// Softmax in 32-bit floats: the largest value skipping NaN, exponentials summed in order.
+std::vector<float> softmax(std::span<const float> scores) {
     float largest = -std::numeric_limits<float>::infinity();
     for (float v : scores) {
         if (v > largest) largest = v;  // NaN never replaces
     }
     float sum = -0.0f;
     for (float v : scores) sum += std::exp(v - largest);
+    std::vector<float> p;
+    p.reserve(scores.size());
+    for (float v : scores) p.push_back(std::exp(v - largest) / sum);
+    return p;
+}
+
+} // namespace
+
+Result<OrientationResult, OcrError> choose_orientation(std::span<const float> scores) {
+    const size_t n = scores.size();
+    if (n == 0) return Err(OcrError::output("No class found"));
+
+    // A softmax over probabilities would squash them (two classes could never score above
+    // 0.73), so only raw scores are converted.
+    const std::vector<float> probabilities =
+        is_distribution(scores) ? std::vector<float>(scores.begin(), scores.end()) : softmax(scores);
 
     size_t best = 0;
     float best_p = 0.0f;
     for (size_t i = 0; i < n; ++i) {
-        const float p = std::exp(scores[i] - largest) / sum;
+        const float p = probabilities[i];
         if (std::isnan(p)) return Err(OcrError::output("classifier output holds a NaN probability"));
         if (i == 0 || p >= best_p) {
             best = i;

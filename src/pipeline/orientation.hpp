@@ -13,10 +13,11 @@
 
 namespace vorx {
 
-// The class and its probability from one row of classifier scores: softmax in 32-bit floats,
-// the last of equal maxima wins; two classes map to 0 and 2 (upright, upside down), other
-// counts map index k to class k when k < 4, else 0. OutputError for an empty row or a NaN
-// probability. `seconds` is left 0.
+// The class and its probability from one row of classifier output: a row that already is a
+// probability distribution is taken as it is, any other goes through a softmax in 32-bit
+// floats; the last of equal maxima wins; two classes map to 0 and 2 (upright, upside down),
+// other counts map index k to class k when k < 4, else 0. OutputError for an empty row or a
+// NaN probability. `seconds` is left 0.
 Result<OrientationResult, OcrError> choose_orientation(std::span<const float> scores);
 
 // Resizes `image` to the classifier's input size, feeds it as RGB planes of byte / 255 and

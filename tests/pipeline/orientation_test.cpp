@@ -31,6 +31,10 @@ TEST(ChooseOrientation, ClassMappingAndTies) {
         {"four classes, maximum at 1", {-1.0f, 0.0f, -1.0f, -1.0f}, 1, 1.0f / (1.0f + 3.0f * e)},
         {"five classes, maximum at 4", {0.0f, 0.0f, 0.0f, 0.0f, std::log(4.0f)}, 0, 0.5f},
         {"one class", {-7.5f}, 0, 1.0f},
+        // Rows that already are probabilities are taken as they are, not squashed again.
+        {"two probabilities, tie", {0.5f, 0.5f}, 2, 0.5f},
+        {"two probabilities, sure", {7.1e-8f, 0.99999988f}, 2, 0.99999988f},
+        {"four probabilities", {0.1f, 0.2f, 0.6f, 0.1f}, 2, 0.6f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

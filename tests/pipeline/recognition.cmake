@@ -14,3 +14,8 @@ vorx_add_test(pipeline_recognition_test
 vorx_add_test(pipeline_pass_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_pass_test.cpp
   LIBS vorx_pipeline vorx_ocr)
+
+# The per-image pass on the real models.
+vorx_add_test(pipeline_models_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_pass_models_test.cpp
+  LIBS vorx_pipeline vorx_ocr vorx_engine vorx_decode)
