@@ -43,7 +43,10 @@ public:
 
 private:
     using Payload = std::variant<std::monostate, MnnError, ShapeError, std::string>;
-    OcrError(Kind kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+    // The payload is built in place: moving a whole variant in trips GCC's uninitialised-use
+    // analysis under the sanitizers.
+    template <class P>
+    OcrError(Kind kind, P payload) : kind_(kind), payload_(std::in_place_type<P>, std::move(payload)) {}
 
     Kind kind_;
     Payload payload_;

@@ -9,31 +9,25 @@
 namespace vorx {
 namespace {
 
+void expect_texts(const OcrError& error, const char* display, const char* debug) {
+    EXPECT_EQ(error.to_string(), display);
+    EXPECT_EQ(error.debug_string(), debug);
+}
+
 TEST(OcrError, DisplayAndDebugTextOfEveryVariant) {
-    struct Case {
-        OcrError error;
-        const char* display;
-        const char* debug;
-    };
-    const Case cases[] = {
-        {OcrError(MnnError{MnnError::Kind::SessionRun, "Error code: 3"}),
-         "MNN error: Failed to run session: Error code: 3", R"(Mnn(SessionRun("Error code: 3")))"},
-        {OcrError::image("unsupported format"), "Image processing error: unsupported format",
-         R"(ImageError("unsupported format"))"},
-        {OcrError::invalid_input_shape(), "Invalid input shape", "InvalidInputShape"},
-        {OcrError::preprocess("Failed to read \"keys.txt\""), "Preprocess error: Failed to read \"keys.txt\"",
-         R"(Preprocess("Failed to read \"keys.txt\""))"},
-        {OcrError(ShapeError{ShapeError::Kind::IncompatibleShape}),
-         "Shape error: ShapeError/IncompatibleShape: incompatible shapes",
-         "ShapeError(ShapeError/IncompatibleShape: incompatible shapes)"},
-        {OcrError::output("no classes"), "Output error: no classes", R"(OutputError("no classes"))"},
-        {OcrError::preprocess("line\nbreak \\ \xCC\x81 \xFF"), "Preprocess error: line\nbreak \\ \xCC\x81 \xFF",
-         R"(Preprocess("line\nbreak \\ \u{301} \xFF"))"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.error.to_string(), c.display);
-        EXPECT_EQ(c.error.debug_string(), c.debug);
-    }
+    expect_texts(OcrError(MnnError{MnnError::Kind::SessionRun, "Error code: 3"}),
+                 "MNN error: Failed to run session: Error code: 3", R"(Mnn(SessionRun("Error code: 3")))");
+    expect_texts(OcrError::image("unsupported format"), "Image processing error: unsupported format",
+                 R"(ImageError("unsupported format"))");
+    expect_texts(OcrError::invalid_input_shape(), "Invalid input shape", "InvalidInputShape");
+    expect_texts(OcrError::preprocess("Failed to read \"keys.txt\""), "Preprocess error: Failed to read \"keys.txt\"",
+                 R"(Preprocess("Failed to read \"keys.txt\""))");
+    expect_texts(OcrError(ShapeError{ShapeError::Kind::IncompatibleShape}),
+                 "Shape error: ShapeError/IncompatibleShape: incompatible shapes",
+                 "ShapeError(ShapeError/IncompatibleShape: incompatible shapes)");
+    expect_texts(OcrError::output("no classes"), "Output error: no classes", R"(OutputError("no classes"))");
+    expect_texts(OcrError::preprocess("line\nbreak \\ \xCC\x81 \xFF"), "Preprocess error: line\nbreak \\ \xCC\x81 \xFF",
+                 R"(Preprocess("line\nbreak \\ \u{301} \xFF"))");
 }
 
 TEST(OcrError, WrappedErrorsAreTheSourceOfMnnAndShapeErrorOnly) {
