@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "cli/std_streams.hpp"
-#include "cli/unique_fd.hpp"
+#include "common/open_file.hpp"
 
 namespace vorx::cli {
 namespace {

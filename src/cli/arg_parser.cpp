@@ -1,5 +1,6 @@
 // The one-pass parser over the argument table.
 #include "cli/arg_parser.hpp"
+#include "cli/concat.hpp"
 
 #include <array>
 #include <bitset>
@@ -16,7 +17,7 @@ namespace {
 
 using Id = ArgSpec::Id;
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) { return concat("'", text, "'"); }
 
 // Rust's u64 parsing: an optional "+", then decimal digits, checked digit by digit.
 std::optional<std::string_view> u64_parse_failure(std::string_view text, uint64_t& out) {
@@ -49,8 +50,8 @@ public:
         if (pending_) return Err(empty_value(*pending_));
         std::string missing;
         for (const ArgSpec& spec : arg_specs())
-            if (spec.required && !seen_[index(spec.id)]) missing += "\n  " + std::string(spec.display);
-        if (!missing.empty()) return Err(usage("the following required arguments were not provided:" + missing));
+            if (spec.required && !seen_[index(spec.id)]) missing += concat("\n  ", spec.display);
+        if (!missing.empty()) return Err(usage(concat("the following required arguments were not provided:", missing)));
         return std::move(cli_);
     }
 
@@ -86,10 +87,10 @@ private:
         std::vector<std::string_view> longs;
         for (const ArgSpec& spec : arg_specs())
             if (!spec.long_name.empty()) longs.push_back(spec.long_name);
-        const std::string shown = "--" + utf8_lossy(name);
-        std::string message = "unexpected argument " + quoted(shown) + " found";
+        const std::string shown = concat("--", utf8_lossy(name));
+        std::string message = concat("unexpected argument ", quoted(shown), " found");
         if (auto tip = most_similar(shown.substr(2), longs))
-            message += "\n\n  tip: a similar argument exists: " + quoted("--" + std::string(*tip));
+            message += concat("\n\n  tip: a similar argument exists: ", quoted(concat("--", *tip)));
         return usage(message);
     }
 
@@ -103,7 +104,7 @@ private:
                 if (cp > 0 && cp < 0x80 && spec.short_name == static_cast<char>(cp)) found = &spec;
             if (!found) {
                 const std::string_view unit = cp < 0 ? cluster.substr(pos) : cluster.substr(pos, length);
-                return usage("unexpected argument " + quoted("-" + utf8_lossy(unit)) + " found");
+                return usage(concat("unexpected argument ", quoted(concat("-", utf8_lossy(unit))), " found"));
             }
             if (pending_) return empty_value(*pending_);
             pos += length;
@@ -123,8 +124,8 @@ private:
     std::optional<ParseStop> option(const ArgSpec& spec, std::optional<std::string_view> value, bool as_long) {
         if (spec.value == ArgValue::Help || spec.value == ArgValue::Switch) {
             if (value)
-                return usage("unexpected value " + quoted(utf8_lossy(*value)) + " for " + quoted(spec.display) +
-                             " found; no more were expected");
+                return usage(concat("unexpected value ", quoted(utf8_lossy(*value)), " for ", quoted(spec.display),
+                                    " found; no more were expected"));
             if (spec.value == ArgValue::Help)
                 return ParseStop{ParseStop::Kind::Help, render_help(program_, as_long)};
             return assign(spec, "");
@@ -138,13 +139,13 @@ private:
 
     std::optional<ParseStop> positional(std::string_view arg) {
         const ArgSpec& image = arg_spec(Id::Image);
-        if (seen_[index(Id::Image)]) return usage("unexpected argument " + quoted(utf8_lossy(arg)) + " found");
+        if (seen_[index(Id::Image)]) return usage(concat("unexpected argument ", quoted(utf8_lossy(arg)), " found"));
         return assign(image, arg);
     }
 
     std::optional<ParseStop> assign(const ArgSpec& spec, std::string_view value) {
         if (seen_[index(spec.id)])
-            return usage("the argument " + quoted(spec.display) + " cannot be used multiple times");
+            return usage(concat("the argument ", quoted(spec.display), " cannot be used multiple times"));
         seen_[index(spec.id)] = true;
         switch (spec.value) {
         case ArgValue::Help: return std::nullopt;
@@ -168,12 +169,12 @@ private:
             }
         }
         const std::string shown = utf8_lossy(value);
-        std::string message = "invalid value " + quoted(shown) + " for " + quoted(spec.display) + "\n  " +
-                              possible_values_line();
+        std::string message =
+            concat("invalid value ", quoted(shown), " for ", quoted(spec.display), "\n  ", possible_values_line());
         std::vector<std::string_view> names;
         for (const PossibleValue& possible : output_format_values()) names.push_back(possible.name);
         if (auto tip = most_similar(shown, names))
-            message += "\n\n  tip: a similar value exists: " + quoted(*tip);
+            message += concat("\n\n  tip: a similar value exists: ", quoted(*tip));
         return usage(message);
     }
 
@@ -181,8 +182,7 @@ private:
         if (!is_valid_utf8(value)) return usage("invalid UTF-8 was detected");
         uint64_t number = 0;
         if (auto reason = u64_parse_failure(value, number))
-            return usage("invalid value " + quoted(value) + " for " + quoted(spec.display) + ": " +
-                         std::string(*reason));
+            return usage(concat("invalid value ", quoted(value), " for ", quoted(spec.display), ": ", *reason));
         cli_.idle = number;
         return std::nullopt;
     }
@@ -208,8 +208,8 @@ private:
 
     ParseStop empty_value(Id id) {
         const ArgSpec& spec = arg_spec(id);
-        std::string message = "a value is required for " + quoted(spec.display) + " but none was supplied";
-        if (spec.value == ArgValue::Format) message += "\n  " + possible_values_line();
+        std::string message = concat("a value is required for ", quoted(spec.display), " but none was supplied");
+        if (spec.value == ArgValue::Format) message += concat("\n  ", possible_values_line());
         return usage(message);
     }
 

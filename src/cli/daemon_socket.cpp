@@ -41,7 +41,7 @@ Result<void, IoError> clear_stale_socket(const std::string& path, const sockaddr
     // A socket file: live if a connection is accepted or queued (a full backlog also means a
     // listener), stale if refused. The probe never blocks.
     UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!probe) return Err(IoError::from_errno(errno));
+    if (probe.get() < 0) return Err(IoError::from_errno(errno));
     if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
         errno == EAGAIN || errno == EINPROGRESS)
         return Err(IoError::from_errno(EADDRINUSE));
@@ -59,7 +59,7 @@ Result<DaemonSocket, IoError> open_daemon_socket(const std::string& path) {
 
     DaemonSocket socket;
     socket.fd = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.fd) return Err(IoError::from_errno(errno));
+    if (socket.fd.get() < 0) return Err(IoError::from_errno(errno));
 
     // The file is created by bind with the mode left by the umask: owner read and write only.
     const mode_t previous_umask = ::umask(0177);

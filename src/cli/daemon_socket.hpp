@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/io_error.hpp"
-#include "cli/unique_fd.hpp"
+#include "common/open_file.hpp"
 #include "common/result.hpp"
 
 namespace vorx::cli {

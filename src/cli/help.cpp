@@ -1,6 +1,7 @@
 // Help and usage-error layout: two-space indents, the option column aligned on the longest
 // option, help texts after it (short form) or under it (long form).
 #include "cli/help.hpp"
+#include "cli/concat.hpp"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ namespace {
 constexpr std::string_view kNextLineIndent = "          ";
 
 std::string usage_line(std::string_view program) {
-    return "Usage: " + std::string(program) + std::string(kUsageTail);
+    return concat("Usage: ", program, kUsageTail);
 }
 
 std::string help_text(const ArgSpec& spec, bool long_form) {
@@ -31,26 +32,26 @@ std::string option_column(const ArgSpec& spec) {
 std::string format_details() {
     size_t widest = 0;
     for (const PossibleValue& value : output_format_values()) widest = std::max(widest, value.name.size());
-    std::string out = "\n\n" + std::string(kNextLineIndent) + "[default: " + std::string(format_default_value()) +
-                      "]\n\n" + std::string(kNextLineIndent) + "Possible values:";
+    std::string out = concat("\n\n", kNextLineIndent, "[default: ", format_default_value(), "]\n\n", kNextLineIndent,
+                             "Possible values:");
     for (const PossibleValue& value : output_format_values()) {
-        out += "\n" + std::string(kNextLineIndent) + "- " + std::string(value.name) + ": " +
-               std::string(widest - value.name.size(), ' ') + std::string(value.help);
+        out += concat("\n", kNextLineIndent, "- ", value.name, ": ", std::string(widest - value.name.size(), ' '),
+                      value.help);
     }
     return out;
 }
 
 std::string short_row(const ArgSpec& spec, size_t column) {
     const std::string left = spec.long_name.empty() ? std::string(spec.display) : option_column(spec);
-    std::string out = "  " + left + std::string(column - left.size(), ' ') + help_text(spec, false);
+    std::string out = concat("  ", left, std::string(column - left.size(), ' '), help_text(spec, false));
     if (spec.value == ArgValue::Format)
-        out += " [default: " + std::string(format_default_value()) + "] " + possible_values_line();
+        out += concat(" [default: ", format_default_value(), "] ", possible_values_line());
     return out + "\n";
 }
 
 std::string long_row(const ArgSpec& spec) {
     const std::string left = spec.long_name.empty() ? std::string(spec.display) : option_column(spec);
-    std::string out = "  " + left + "\n" + std::string(kNextLineIndent) + help_text(spec, true);
+    std::string out = concat("  ", left, "\n", kNextLineIndent, help_text(spec, true));
     if (spec.value == ArgValue::Format) out += format_details();
     return out + "\n";
 }
@@ -72,7 +73,7 @@ std::string program_name(std::string_view process_path) {
 }
 
 std::string render_help(std::string_view program, bool long_form) {
-    std::string out = std::string(kAbout) + "\n\n" + usage_line(program) + "\n\nArguments:\n";
+    std::string out = concat(kAbout, "\n\n", usage_line(program), "\n\nArguments:\n");
     const ArgSpec& image = arg_spec(ArgSpec::Id::Image);
     out += long_form ? long_row(image) : short_row(image, image.display.size() + 2);
 
@@ -93,8 +94,7 @@ std::string render_help(std::string_view program, bool long_form) {
 }
 
 std::string render_usage_error(std::string_view program, std::string_view message) {
-    return "error: " + std::string(message) + "\n\n" + usage_line(program) +
-           "\n\nFor more information, try '--help'.\n";
+    return concat("error: ", message, "\n\n", usage_line(program), "\n\nFor more information, try '--help'.\n");
 }
 
 } // namespace vorx::cli

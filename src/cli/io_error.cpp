@@ -1,5 +1,6 @@
 // Classification, display and debug forms of IoError.
 #include "cli/io_error.hpp"
+#include "cli/concat.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -69,9 +70,9 @@ std::string IoError::to_string() const {
 
 std::string IoError::debug_string() const {
     if (code_ == 0)
-        return "Custom { kind: " + std::string(kind_name()) + ", error: " + debug_quote(message_) + " }";
-    return "Os { code: " + std::to_string(code_) + ", kind: " + std::string(kind_name()) +
-           ", message: " + debug_quote(message_) + " }";
+        return concat("Custom { kind: ", kind_name(), ", error: ", debug_quote(message_), " }");
+    return concat("Os { code: ", std::to_string(code_), ", kind: ", kind_name(), ", message: ", debug_quote(message_),
+                  " }");
 }
 
 } // namespace vorx::cli

@@ -1,5 +1,6 @@
 // Pretty JSON writing of result rows.
 #include "cli/json_output.hpp"
+#include "cli/concat.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -112,15 +113,15 @@ std::string json_number(float value) {
     const int k = e - n;
     std::string out = value < 0 ? "-" : "";
     if (k >= 0 && e <= 13) {
-        out += digits + std::string(static_cast<size_t>(k), '0') + ".0";
+        out += concat(digits, std::string(static_cast<size_t>(k), '0'), ".0");
     } else if (0 < e && e <= 13) {
-        out += digits.substr(0, static_cast<size_t>(e)) + "." + digits.substr(static_cast<size_t>(e));
+        out += concat(digits.substr(0, static_cast<size_t>(e)), ".", digits.substr(static_cast<size_t>(e)));
     } else if (-5 <= e && e <= 0) {
-        out += "0." + std::string(static_cast<size_t>(-e), '0') + digits;
+        out += concat("0.", std::string(static_cast<size_t>(-e), '0'), digits);
     } else {
         out += digits.substr(0, 1);
-        if (n > 1) out += "." + digits.substr(1);
-        out += "e" + std::to_string(e - 1);
+        if (n > 1) out += concat(".", digits.substr(1));
+        out += concat("e", std::to_string(e - 1));
     }
     return out;
 }

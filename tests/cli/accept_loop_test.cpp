@@ -63,7 +63,7 @@ TEST(ServeConnections, SilentClientTimesOutAndTheNextIsServed) {
     // Both connect before the loop starts: the silent one is accepted first.
     UniqueFd silent = connect_to(path);
     UniqueFd waiting = connect_to(path);
-    ASSERT_TRUE(silent && waiting);
+    ASSERT_TRUE(silent.get() >= 0 && waiting.get() >= 0);
     const std::string request = "text\n/img/next.png\n";
     ASSERT_EQ(::send(waiting.get(), request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/unique_fd.hpp"
+#include "common/open_file.hpp"
 
 namespace vorx::cli::testing {
 
