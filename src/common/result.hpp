@@ -31,9 +31,9 @@ public:
     template <class U, class = std::enable_if_t<!std::is_same_v<std::decay_t<U>, Result> &&
                                                 std::is_constructible_v<T, U&&> &&
                                                 !std::is_same_v<std::decay_t<U>, T>>>
-    Result(U&& value) : storage_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+    Result(U&& value) : storage_(std::in_place_index<0>, std::forward<U>(value)) {}
     template <class U, class = std::enable_if_t<std::is_constructible_v<E, U&&>>>
-    Result(Err<U> e) : storage_(std::in_place_index<1>, E(std::move(e.error))) {}
+    Result(Err<U> e) : storage_(std::in_place_index<1>, std::move(e.error)) {}
 
     bool ok() const { return storage_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -69,7 +69,7 @@ public:
 
     Result() = default;
     template <class U, class = std::enable_if_t<std::is_constructible_v<E, U&&>>>
-    Result(Err<U> e) : storage_(std::in_place_index<1>, E(std::move(e.error))) {}
+    Result(Err<U> e) : storage_(std::in_place_index<1>, std::move(e.error)) {}
 
     bool ok() const { return storage_.index() == 0; }
     explicit operator bool() const { return ok(); }

@@ -132,7 +132,7 @@ Result<NdArray, OcrError> ModelRunner::copy_out(const MNN_Tensor* output_tensor)
         values.assign(view.begin(), view.end());
     }
     auto array = NdArray::from_shape_vec(std::move(shape), std::move(values));
-    if (!array) return Err(OcrError(array.take_error()));
+    if (!array) return Err(array.take_error());
     return std::move(array).value();
 }
 

@@ -17,8 +17,8 @@ public:
     enum class Kind : uint8_t { Mnn, ImageError, InvalidInputShape, Preprocess, ShapeError, OutputError };
 
     // An MnnError or a ShapeError converts unchanged into the Mnn or ShapeError variant.
-    OcrError(MnnError error) : kind_(Kind::Mnn), payload_(std::move(error)) {}
-    OcrError(ShapeError error) : kind_(Kind::ShapeError), payload_(error) {}
+    OcrError(MnnError error) : OcrError(Kind::Mnn, std::move(error)) {}
+    OcrError(ShapeError error) : OcrError(Kind::ShapeError, error) {}
 
     static OcrError image(std::string message) { return OcrError(Kind::ImageError, std::move(message)); }
     static OcrError preprocess(std::string message) { return OcrError(Kind::Preprocess, std::move(message)); }
