@@ -44,13 +44,8 @@ public:
     OcrEngine(OcrEngine&&) = default;
     OcrEngine& operator=(OcrEngine&&) = default;
     // Releases the models in a fixed order: detection, recogniser, document classifier,
-    // text-line classifier (member destruction alone would run it backwards).
-    ~OcrEngine() {
-        det_runner.reset();
-        recognizer.runner.reset();
-        doc_orientation.reset();
-        textline_orientation.reset();
-    }
+    // text-line classifier.
+    ~OcrEngine();
 
     DetectionConfig det;
     std::unique_ptr<Model> det_runner;

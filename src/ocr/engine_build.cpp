@@ -1,5 +1,6 @@
 // Engine construction: checks first, then each model and the dictionary in a fixed order. A
-// failure drops everything built before it, latest first, and returns no partial engine.
+// failure drops everything built before it, latest first, and returns no partial engine. The
+// engine's release order is here too.
 #include "ocr/engine_build.hpp"
 
 #include <cmath>
@@ -35,6 +36,14 @@ Result<std::unique_ptr<Model>, OcrError> load(const ModelLoader& load_model, con
 }
 
 } // namespace
+
+OcrEngine::~OcrEngine() {
+    // Member destruction alone would run backwards from the text-line classifier.
+    det_runner.reset();
+    recognizer.runner.reset();
+    doc_orientation.reset();
+    textline_orientation.reset();
+}
 
 Result<OcrEngine, OcrError> build_engine(OcrConfig config, const ModelLoader& load_model) {
     VORX_TRY(check_pipeline(config.pipeline));
