@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,29 +12,15 @@
 
 #include "cli/daemon_socket.hpp"
 #include "temp_dir.hpp"
+#include "test_sockets.hpp"
 
 namespace vorx::cli {
 namespace {
 
+using testing::connect_to;
+using testing::read_all;
 using testing::TempDir;
 using namespace std::chrono_literals;
-
-UniqueFd connect_to(const std::string& path) {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fd.reset();
-    return fd;
-}
-
-std::string read_all(int fd) {
-    std::string out;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(got));
-    return out;
-}
 
 Result<OcrResponse, OcrError> echo_path(const ImageSource& source) {
     return OcrResponse{std::vector<TextLine>{TextLine{source.path, 1.0f, {}, {}}}};

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/json_output.hpp"
-#include "socket_pair.hpp"
+#include "test_sockets.hpp"
 
 namespace vorx::cli {
 namespace {

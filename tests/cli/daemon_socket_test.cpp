@@ -6,27 +6,18 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "temp_dir.hpp"
+#include "test_sockets.hpp"
 
 namespace vorx::cli {
 namespace {
 
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-// A socket bound at `path` and then closed without unlinking: what a killed daemon leaves.
-void leave_stale_socket(const std::string& path) {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-}
 
 TEST(DaemonSocket, CreatesAnOwnerOnlyNonBlockingSocket) {
     TempDir dir;
@@ -45,7 +36,7 @@ TEST(DaemonSocket, CreatesAnOwnerOnlyNonBlockingSocket) {
 TEST(DaemonSocket, ReplacesAStaleSocket) {
     TempDir dir;
     const std::string path = dir.file("d.sock");
-    leave_stale_socket(path);
+    ASSERT_TRUE(testing::leave_stale_socket(path));
     auto socket = open_daemon_socket(path);
     ASSERT_TRUE(socket) << socket.error().debug_string();
 }

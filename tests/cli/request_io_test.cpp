@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "socket_pair.hpp"
+#include "test_sockets.hpp"
 
 namespace vorx::cli {
 namespace {

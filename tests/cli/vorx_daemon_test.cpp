@@ -17,16 +17,6 @@ namespace fs = std::filesystem;
 const std::string kPage = fs::weakly_canonical(kData + "/../../samples/page.png").string();
 const std::string kBlank = kData + "/cli/blank.png";
 
-// A socket left behind by a daemon that was killed: bound, never unlinked.
-void leave_stale_socket(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
 TEST(VorxDaemon, ServesRequestsInEveryFormat) {
     // The one-shot outputs first: the daemon's idle clock must not run out meanwhile.
     const std::string one_shot_json = run_vorx(with_models({kPage})).out;
@@ -35,7 +25,7 @@ TEST(VorxDaemon, ServesRequestsInEveryFormat) {
 
     TempDir dir;
     const std::string socket = dir.file("vorx.sock");
-    leave_stale_socket(socket);
+    ASSERT_TRUE(leave_stale_socket(socket));
     // A request may take longer than a short idle timeout, after which the daemon would exit.
     Daemon daemon(dir, socket, {"--idle", "600", "ignored-image.png"});
     ASSERT_TRUE(daemon.wait_for_message("model loaded; ready\n")) << daemon.stderr_text();

@@ -4,8 +4,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "temp_dir.hpp"
+#include "test_sockets.hpp"
 
 namespace vorx::cli::testing {
 
@@ -90,22 +89,11 @@ inline std::vector<std::string> with_models(std::vector<std::string> extra) {
 // Sends `request` on a new connection to the socket at `path`, closes the sending side and
 // returns everything the daemon replies before it closes.
 inline std::string ask(const std::string& path, const std::string& request, bool close_writes = true) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        if (close_writes) ::shutdown(fd, SHUT_WR);
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<size_t>(got));
-    } else {
-        reply = "<connect failed>";
-    }
-    ::close(fd);
-    return reply;
+    const UniqueFd fd = connect_to(path);
+    if (fd.get() < 0) return "<connect failed>";
+    (void)::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL);
+    if (close_writes) ::shutdown(fd.get(), SHUT_WR);
+    return read_all(fd.get());
 }
 
 // A daemon started in the background; killed at the end if it is still running.
