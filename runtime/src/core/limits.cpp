@@ -5,7 +5,7 @@
 
 namespace vorx::rt {
 namespace {
-std::atomic<int64_t> g_session_limit{int64_t{16} << 30};
+std::atomic<int64_t> g_session_limit{int64_t{4} << 30};
 }
 
 int64_t session_memory_limit() { return g_session_limit.load(std::memory_order_relaxed); }

@@ -7,7 +7,8 @@
 namespace vorx::rt {
 
 // The most bytes one session plans for its buffers (activations, inputs, outputs, values
-// computed while planning). 16 GiB unless changed.
+// computed while planning). 4 GiB unless changed: a detection input of 4000 x 4000 pixels
+// needs about a third of it.
 int64_t session_memory_limit();
 
 // Lowers (or raises) the limit for sessions planned afterwards; the fuzzer keeps it small.

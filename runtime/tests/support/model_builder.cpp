@@ -228,18 +228,19 @@ void ModelBuilder::mat_mul(const std::string& out, const std::string& a, const s
 
 void ModelBuilder::output(const std::string& name) { outputs_.push_back(name); }
 
-std::vector<uint8_t> ModelBuilder::finish(const std::string& biz_code, const std::string& uuid) {
+std::vector<uint8_t> ModelBuilder::finish(const NetOptions& options) {
     const auto ops = fbb_.CreateVector(ops_);
     const auto names = fbb_.CreateVectorOfStrings(tensor_names_);
     const auto outputs = fbb_.CreateVectorOfStrings(outputs_);
-    const auto biz = fbb_.CreateString(biz_code);
-    const auto id = fbb_.CreateString(uuid);
+    const auto biz = fbb_.CreateString(options.biz_code);
+    const auto id = fbb_.CreateString(options.uuid);
     fb::NetBuilder net(fbb_);
     net.add_biz_code(biz);
-    net.add_oplists(ops);
+    if (options.write_oplists) net.add_oplists(ops);
     net.add_output_name(outputs);
-    net.add_tensor_name(names);
+    if (options.write_tensor_names) net.add_tensor_name(names);
     net.add_source_type(3);
+    net.add_usage(options.usage);
     net.add_mnn_uuid(id);
     fbb_.Finish(net.Finish());
     return std::vector<uint8_t>(fbb_.GetBufferPointer(), fbb_.GetBufferPointer() + fbb_.GetSize());

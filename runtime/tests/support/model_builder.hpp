@@ -107,11 +107,24 @@ public:
     void mat_mul(const std::string& out, const std::string& a, const std::string& b, bool transpose_a = false,
                  bool transpose_b = false);
 
+    // An op built directly with fbb() (for ops the helpers cannot make, e.g. without outputs).
+    void add_raw_op(flatbuffers::Offset<fb::Op> op) { ops_.push_back(op); }
+
     // Declares a model output by name.
     void output(const std::string& name);
 
-    // The finished file; `biz_code` and `uuid` as stored.
-    std::vector<uint8_t> finish(const std::string& biz_code = "MNN", const std::string& uuid = "test");
+    // What finish() writes besides the ops; the defaults make a valid file.
+    struct NetOptions {
+        bool write_oplists = true;
+        bool write_tensor_names = true;
+        int8_t usage = 0;
+        std::string biz_code = "MNN";
+        std::string uuid = "test";
+    };
+
+    // The finished file.
+    std::vector<uint8_t> finish() { return finish(NetOptions{}); }
+    std::vector<uint8_t> finish(const NetOptions& options);
 
 private:
     void simple(int32_t type, const std::string& out, const std::vector<std::string>& inputs,
