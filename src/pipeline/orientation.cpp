@@ -83,7 +83,8 @@ Result<OrientationResult, OcrError> classify(OrientationClassifier& classifier, 
     const uint32_t w = static_cast<uint32_t>(width);
     const uint32_t h = static_cast<uint32_t>(height);
 
-    const Image resized = to_rgb8(resize_triangle(image, w, h));
+    Image resized = resize_triangle(image, w, h);
+    if (resized.format != PixelFormat::Rgb8) resized = to_rgb8(resized);
     const size_t plane = static_cast<size_t>(w) * h;
     std::vector<float> input(3 * plane);
     const uint8_t* px = resized.data.data();

@@ -48,7 +48,8 @@ Result<void, OcrError> fill_crop_planes(const Image& crop, int32_t model_height,
     const float hf = static_cast<float>(model_height);
     const int32_t rw = std::min(to_i32(std::ceil(static_cast<float>(w) / static_cast<float>(h) * hf)), batch_width);
 
-    const Image scaled = to_rgb8(resize_triangle(crop, static_cast<uint32_t>(rw), static_cast<uint32_t>(model_height)));
+    Image scaled = resize_triangle(crop, static_cast<uint32_t>(rw), static_cast<uint32_t>(model_height));
+    if (scaled.format != PixelFormat::Rgb8) scaled = to_rgb8(scaled);
     const size_t plane = static_cast<size_t>(model_height) * static_cast<size_t>(batch_width);
     const uint8_t* px = scaled.data.data();
     for (int32_t y = 0; y < model_height; ++y) {
