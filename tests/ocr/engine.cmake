@@ -9,3 +9,8 @@ vorx_add_test(vorx_ocr_engine_tests
     ${CMAKE_CURRENT_LIST_DIR}/validate_options_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/word_layout_test.cpp
   LIBS vorx_ocr vorx_test_fixture_images)
+
+# The library end to end on the real models.
+vorx_add_test(vorx_ocr_golden_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_golden_test.cpp
+  LIBS vorx_ocr vorx_decode vorx_test_fixture_images)
