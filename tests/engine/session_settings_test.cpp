@@ -22,7 +22,7 @@ struct Case {
 
 void expect_table(int32_t (*parse)(Value), const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        EXPECT_EQ(parse(c.value), c.expected) << (c.value ? "\"" + std::string(*c.value) + "\"" : "unset");
+        EXPECT_EQ(parse(c.value), c.expected) << (c.value ? std::string(*c.value) : std::string("(unset)"));
     }
 }
 
