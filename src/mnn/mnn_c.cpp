@@ -47,10 +47,7 @@ struct TensorListing {
 // never move, and a failure while building leaves the earlier listing untouched.
 const MNN_TensorInfo* list_tensors(const std::map<std::string, MNN::Tensor*>& tensors, TensorListing& storage,
                                    int32_t* count) {
-    if (tensors.empty() || tensors.size() > static_cast<size_t>(INT32_MAX)) {
-        *count = 0;
-        return nullptr;
-    }
+    if (tensors.empty() || tensors.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
     TensorListing fresh;
     fresh.names.reserve(tensors.size());
     fresh.entries.reserve(tensors.size());
@@ -61,6 +58,36 @@ const MNN_TensorInfo* list_tensors(const std::map<std::string, MNN::Tensor*>& te
     storage = std::move(fresh);
     *count = static_cast<int32_t>(storage.entries.size());
     return storage.entries.data();
+}
+
+using TensorMapGetter = const std::map<std::string, MNN::Tensor*>& (MNN::Interpreter::*)(const MNN::Session*) const;
+
+// The body of the two listing functions, over the session's inputs or outputs.
+const MNN_TensorInfo* list_session_tensors(TensorMapGetter getter, const MNN_Interpreter* interpreter,
+                                           const MNN_Session* session, TensorListing& storage, int32_t* count) {
+    if (count == nullptr) return nullptr;
+    *count = 0;
+    if (interpreter == nullptr || session == nullptr) return nullptr;
+    try {
+        return list_tensors((unwrap(interpreter)->*getter)(unwrap(session)), storage, count);
+    } catch (...) {
+        *count = 0;
+        return nullptr;
+    }
+}
+
+using TensorGetter = MNN::Tensor* (MNN::Interpreter::*)(const MNN::Session*, const char*);
+
+// The body of the two look-ups by name. MNN reads a null name as "the first one"; here it
+// finds nothing.
+MNN_Tensor* find_session_tensor(TensorGetter getter, MNN_Interpreter* interpreter, const MNN_Session* session,
+                                const char* name) {
+    if (interpreter == nullptr || session == nullptr || name == nullptr) return nullptr;
+    try {
+        return wrap((unwrap(interpreter)->*getter)(unwrap(session), name));
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -135,51 +162,24 @@ int32_t MNN_Interpreter_runSession(const MNN_Interpreter* interpreter, MNN_Sessi
 
 MNN_Tensor* MNN_Interpreter_getSessionInput(MNN_Interpreter* interpreter, const MNN_Session* session,
                                             const char* name) {
-    // MNN reads a null name as "the first input"; here it finds nothing.
-    if (interpreter == nullptr || session == nullptr || name == nullptr) return nullptr;
-    try {
-        return wrap(unwrap(interpreter)->getSessionInput(unwrap(session), name));
-    } catch (...) {
-        return nullptr;
-    }
+    return find_session_tensor(&MNN::Interpreter::getSessionInput, interpreter, session, name);
 }
 
 MNN_Tensor* MNN_Interpreter_getSessionOutput(MNN_Interpreter* interpreter, const MNN_Session* session,
                                              const char* name) {
-    if (interpreter == nullptr || session == nullptr || name == nullptr) return nullptr;
-    try {
-        return wrap(unwrap(interpreter)->getSessionOutput(unwrap(session), name));
-    } catch (...) {
-        return nullptr;
-    }
+    return find_session_tensor(&MNN::Interpreter::getSessionOutput, interpreter, session, name);
 }
 
 const MNN_TensorInfo* MNN_Interpreter_getSessionInputAll(const MNN_Interpreter* interpreter,
                                                          const MNN_Session* session, int32_t* count) {
-    if (count == nullptr) return nullptr;
-    *count = 0;
-    if (interpreter == nullptr || session == nullptr) return nullptr;
-    try {
-        static TensorListing storage;
-        return list_tensors(unwrap(interpreter)->getSessionInputAll(unwrap(session)), storage, count);
-    } catch (...) {
-        *count = 0;
-        return nullptr;
-    }
+    static TensorListing storage;
+    return list_session_tensors(&MNN::Interpreter::getSessionInputAll, interpreter, session, storage, count);
 }
 
 const MNN_TensorInfo* MNN_Interpreter_getSessionOutputAll(const MNN_Interpreter* interpreter,
                                                           const MNN_Session* session, int32_t* count) {
-    if (count == nullptr) return nullptr;
-    *count = 0;
-    if (interpreter == nullptr || session == nullptr) return nullptr;
-    try {
-        static TensorListing storage;
-        return list_tensors(unwrap(interpreter)->getSessionOutputAll(unwrap(session)), storage, count);
-    } catch (...) {
-        *count = 0;
-        return nullptr;
-    }
+    static TensorListing storage;
+    return list_session_tensors(&MNN::Interpreter::getSessionOutputAll, interpreter, session, storage, count);
 }
 
 void MNN_Interpreter_resizeTensor(MNN_Interpreter* interpreter, MNN_Tensor* tensor, const int32_t* dims,

@@ -35,6 +35,16 @@ NdArray array(std::vector<size_t> shape, std::vector<float> data) {
 
 std::vector<float> values(const NdArray& a) { return {a.data().begin(), a.data().end()}; }
 
+// y = x * 2 with an input x of the declared `dims` (-1: set by the resize).
+std::vector<uint8_t> doubling_model(std::vector<int32_t> dims) {
+    ModelBuilder b;
+    b.input("x", std::move(dims));
+    b.constant("two", {}, {2.0f});
+    b.binary("y", binary_op::kMul, "x", "two");
+    b.output("y");
+    return b.finish();
+}
+
 TEST(ModelRunnerRuntime, FeedsInputAAndReturnsOutputB) {
     // Inputs x and a, outputs y = x * 2 and b = a + 1: by name order a and b come first.
     ModelBuilder b;
@@ -58,12 +68,7 @@ TEST(ModelRunnerRuntime, FeedsInputAAndReturnsOutputB) {
 }
 
 TEST(ModelRunnerRuntime, FollowsTheInputShapeFromRunToRun) {
-    ModelBuilder b;
-    b.input("x", {1, 3, -1, -1});
-    b.constant("two", {}, {2.0f});
-    b.binary("y", binary_op::kMul, "x", "two");
-    b.output("y");
-    auto runner = load_model("double.mnn", b.finish());
+    auto runner = load_model("double.mnn", doubling_model({1, 3, -1, -1}));
     ASSERT_NE(runner, nullptr);
 
     const std::vector<std::vector<size_t>> shapes = {{1, 3, 4, 2}, {1, 3, 4, 2}, {2, 3, 2, 4}, {1, 3, 1, 1}};
@@ -80,12 +85,7 @@ TEST(ModelRunnerRuntime, FollowsTheInputShapeFromRunToRun) {
 }
 
 TEST(ModelRunnerRuntime, ZeroDimensionGivesAnEmptyArray) {
-    ModelBuilder b;
-    b.input("x", {1, 1, -1, -1});
-    b.constant("two", {}, {2.0f});
-    b.binary("y", binary_op::kMul, "x", "two");
-    b.output("y");
-    auto runner = load_model("zero.mnn", b.finish());
+    auto runner = load_model("zero.mnn", doubling_model({1, 1, -1, -1}));
     ASSERT_NE(runner, nullptr);
     const auto output = runner->run(array({1, 1, 0, 4}, {}));
     ASSERT_TRUE(output.ok()) << output.error().debug_string();
