@@ -38,6 +38,14 @@ void expect_near_everywhere(const Image& image, const Bytes& colour, int toleran
     }
 }
 
+// An image of one colour, `pixel` holding one sample per component.
+JpegSpec solid(uint32_t width, uint32_t height, const Bytes& pixel, bool progressive = false) {
+    JpegSpec spec{.width = width, .height = height, .components = static_cast<int>(pixel.size()),
+                  .progressive = progressive};
+    for (uint32_t i = 0; i < width * height; ++i) spec.pixels.insert(spec.pixels.end(), pixel.begin(), pixel.end());
+    return spec;
+}
+
 TEST(DecodeJpeg, DecodesGreyAndColourInTheirOwnTypes) {
     struct Case {
         const char* name;
@@ -46,19 +54,13 @@ TEST(DecodeJpeg, DecodesGreyAndColourInTheirOwnTypes) {
         Bytes colour;
     };
     const Case cases[] = {
-        {"grey", {.width = 16, .height = 8, .components = 1, .pixels = Bytes(16 * 8, 100)}, PixelFormat::L8, {100}},
-        {"rgb", {.width = 8, .height = 16}, PixelFormat::Rgb8, {200, 30, 60}},
-        {"rgb progressive", {.width = 8, .height = 16, .progressive = true}, PixelFormat::Rgb8, {200, 30, 60}},
+        {"grey", solid(16, 8, {100}), PixelFormat::L8, {100}},
+        {"rgb", solid(8, 16, {200, 30, 60}), PixelFormat::Rgb8, {200, 30, 60}},
+        {"rgb progressive", solid(8, 16, {200, 30, 60}, true), PixelFormat::Rgb8, {200, 30, 60}},
         // Adobe CMYK is stored inverted: 255 is no ink, so this is magenta.
-        {"cmyk", {.width = 8, .height = 8, .components = 4}, PixelFormat::Rgb8, {255, 0, 255}},
+        {"cmyk", solid(8, 8, {255, 0, 255, 255}), PixelFormat::Rgb8, {255, 0, 255}},
     };
-    for (Case c : cases) {
-        if (c.spec.pixels.empty()) {
-            const Bytes pixel = c.spec.components == 4 ? Bytes{255, 0, 255, 255} : c.colour;
-            for (uint32_t i = 0; i < c.spec.width * c.spec.height; ++i) {
-                c.spec.pixels.insert(c.spec.pixels.end(), pixel.begin(), pixel.end());
-            }
-        }
+    for (const Case& c : cases) {
         const auto image = decode(testing::encode_jpeg(c.spec));
         ASSERT_TRUE(image) << c.name << ": " << image.error().message;
         EXPECT_EQ(image->width, c.spec.width) << c.name;

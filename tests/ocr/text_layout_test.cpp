@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "layout_fixtures.hpp"
 
@@ -17,6 +18,14 @@ using testing::rect;
 using testing::Region;
 
 std::string layout(const std::vector<Region>& regions) { return layout_text(output_of(regions), OcrOptions{}); }
+
+// `count` copies of `fill` between `before` and `after`.
+std::string padded(std::string_view before, size_t count, char fill, std::string_view after) {
+    std::string text(before);
+    text.append(count, fill);
+    text.append(after);
+    return text;
+}
 
 TEST(LayoutText, LaysOutTheWorkedExamples) {
     struct Case {
@@ -73,19 +82,18 @@ TEST(LayoutText, FactorsComeFromTheCallThenTheEngine) {
 
 TEST(LayoutText, CapsSpacesAndBlankLines) {
     const std::string far_right = layout({{rect(0, 0, 10, 10), "a"}, {rect(1e9f, 0, 10, 10), "b"}});
-    EXPECT_EQ(far_right, "a" + std::string(kMaxSpacesPerGap, ' ') + "b\n");
+    EXPECT_EQ(far_right, padded("a", kMaxSpacesPerGap, ' ', "b\n"));
 
     const std::string far_below = layout({{rect(0, 0, 10, 10), "a"}, {rect(0, 1e9f, 10, 10), "b"}});
-    EXPECT_EQ(far_below, "a\n" + std::string(kMaxBlankLinesPerGap, '\n') + "b\n");
+    EXPECT_EQ(far_below, padded("a\n", kMaxBlankLinesPerGap, '\n', "b\n"));
 
     // Flat boxes: a median height of 0 makes every vertical gap infinitely many lines.
     const std::string flat = layout({{rect(0, 0, 10, 0), "a"}, {rect(0, 10, 10, 0), "b"}, {rect(0, 20, 10, 0), "c"}});
-    EXPECT_EQ(flat, "a\n" + std::string(kMaxBlankLinesPerGap, '\n') + "b\n" + std::string(kMaxBlankLinesPerGap, '\n') +
-                        "c\n");
+    EXPECT_EQ(flat, padded("a\n", kMaxBlankLinesPerGap, '\n', padded("b\n", kMaxBlankLinesPerGap, '\n', "c\n")));
 
     // Zero-width boxes: an average character width of 0 puts the next text infinitely far right.
     const std::string thin = layout({{rect(0, 0, 0, 10), "a"}, {rect(5, 0, 0, 10), "b"}});
-    EXPECT_EQ(thin, "a" + std::string(kMaxSpacesPerGap, ' ') + "b\n");
+    EXPECT_EQ(thin, padded("a", kMaxSpacesPerGap, ' ', "b\n"));
 }
 
 TEST(LayoutText, PlacesTextsWithNaNCoordinatesWithoutStopping) {

@@ -93,7 +93,7 @@ TEST(ValidateOptions, ChecksDetectionOverrides) {
         {"limitSideLen before limitType",
          detection([](DetectionOverrides& d) {
              d.limit_side_len = -1;
-             d.limit_type = "x";
+             d.limit_type = "MAX";
          }),
          "detection.limitSideLen must be > 0"},
         {"limitType before mean",
