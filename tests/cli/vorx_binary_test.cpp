@@ -175,14 +175,29 @@ TEST(VorxCommand, PageAsTsv) {
 }
 
 TEST(VorxCommand, FailedWriteToStandardOutputIsAnError) {
-    const RunResult run = run_vorx(with_models({kBlank}), "/dev/full");
+    const RunResult run = run_vorx_with_stdout(with_models({kBlank}), StdoutTarget{"/dev/full"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.ends_with(
         "\xE2\x9C\x93 OCR completed\nError: Os { code: 28, kind: StorageFull, message: \"No space left on device\" }\n"))
         << run.err;
 
-    const RunResult help = run_vorx({"--help"}, "/dev/full");
+    const RunResult help = run_vorx_with_stdout({"--help"}, StdoutTarget{"/dev/full"});
     EXPECT_EQ(help.status, 1);
+
+    // A reader that has gone: the write fails, the process is not killed by SIGPIPE.
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    ::close(pipe_fds[0]);
+    const RunResult piped = run_vorx_with_stdout({"--help"}, StdoutTarget{"", pipe_fds[1]});
+    ::close(pipe_fds[1]);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.err, "Error: Os { code: 32, kind: BrokenPipe, message: \"Broken pipe\" }\n");
+}
+
+TEST(VorxCommand, ClosedStandardOutputIsReopenedOnDevNull) {
+    const RunResult run = run_vorx_with_stdout({"--help"}, StdoutTarget{"", -1, true});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
 }
 
 } // namespace

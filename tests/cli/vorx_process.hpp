@@ -34,8 +34,15 @@ inline std::string read_file(const std::string& path) {
     return out.str();
 }
 
-// Starts vorx with `args`, standard output and error going to the given files.
-inline pid_t spawn_vorx(const std::vector<std::string>& args, const std::string& out_path, const std::string& err_path) {
+// How the child's standard output is set up: a file by path, an open descriptor, or closed.
+struct StdoutTarget {
+    std::string path;
+    int fd = -1;
+    bool closed = false;
+};
+
+// Starts vorx with `args`, standard output as `out` says and standard error to `err_path`.
+inline pid_t spawn_vorx(const std::vector<std::string>& args, const StdoutTarget& out, const std::string& err_path) {
     std::vector<char*> argv;
     std::string program = VORX_BINARY;
     argv.push_back(program.data());
@@ -44,13 +51,17 @@ inline pid_t spawn_vorx(const std::vector<std::string>& args, const std::string&
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out_fd = out.path.empty() ? out.fd : ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0) ::_exit(126);
+        if ((out_fd < 0 && !out.closed) || err < 0 || in < 0) ::_exit(126);
         ::dup2(in, 0);
-        ::dup2(out, 1);
         ::dup2(err, 2);
+        if (out.closed) {
+            ::close(1);
+        } else {
+            ::dup2(out_fd, 1);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -69,13 +80,21 @@ struct RunResult {
     std::string err;
 };
 
-// Runs vorx to its end. `out_path` replaces the captured standard output (e.g. /dev/full).
-inline RunResult run_vorx(const std::vector<std::string>& args, const std::string& out_path = "") {
+// Runs vorx to its end with standard output and error captured.
+inline RunResult run_vorx(const std::vector<std::string>& args) {
     TempDir dir;
-    const std::string out_file = out_path.empty() ? dir.file("out") : out_path;
     RunResult result;
-    result.status = wait_status(spawn_vorx(args, out_file, dir.file("err")));
-    if (out_path.empty()) result.out = read_file(out_file);
+    result.status = wait_status(spawn_vorx(args, StdoutTarget{dir.file("out")}, dir.file("err")));
+    result.out = read_file(dir.file("out"));
+    result.err = read_file(dir.file("err"));
+    return result;
+}
+
+// Runs vorx to its end with standard output elsewhere (e.g. /dev/full, a pipe, closed).
+inline RunResult run_vorx_with_stdout(const std::vector<std::string>& args, const StdoutTarget& out) {
+    TempDir dir;
+    RunResult result;
+    result.status = wait_status(spawn_vorx(args, out, dir.file("err")));
     result.err = read_file(dir.file("err"));
     return result;
 }
@@ -103,7 +122,7 @@ public:
         : err_path_(dir.file("daemon.err")) {
         std::vector<std::string> args = with_models({"--serve", "--socket", socket_path});
         args.insert(args.end(), extra.begin(), extra.end());
-        pid_ = spawn_vorx(args, dir.file("daemon.out"), err_path_);
+        pid_ = spawn_vorx(args, StdoutTarget{dir.file("daemon.out")}, err_path_);
     }
     ~Daemon() {
         if (pid_ > 0) {
