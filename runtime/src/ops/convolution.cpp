@@ -1,6 +1,7 @@
 // Convolution, ConvolutionDepthwise and Deconvolution: conv-like layers run through the
 // convolution kernels (kernels::ConvLayer) on NHWC activations, with the op's own ReLU/ReLU6
 // flags and any element-wise ops fused after them as post-ops.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -161,6 +162,13 @@ Decoded decode_conv(const fb::Op& op, ConvType type) {
         }
     }
     if (s.pad_top < 0 || s.pad_left < 0 || s.pad_bottom < 0 || s.pad_right < 0) return invalid("negative padding");
+    // A convolution window lying wholly in the padding computes nothing from the input; as in
+    // ONNX, the padding stays below the (dilated) kernel extent.
+    const int64_t span_h = int64_t{s.dilate_h} * (s.kernel_h - 1) + 1;
+    const int64_t span_w = int64_t{s.dilate_w} * (s.kernel_w - 1) + 1;
+    if (!s.transposed && (std::max(s.pad_top, s.pad_bottom) >= span_h || std::max(s.pad_left, s.pad_right) >= span_w)) {
+        return unsupported("padding as large as the kernel");
+    }
 
     // Weights per input channel group: [out][in/g][kh][kw] ([in][out/g][kh][kw] transposed).
     const int64_t weights = p->weight()->size();

@@ -31,8 +31,9 @@ template <class T, class F> void map_elements(const T* in, T* out, int64_t n, F 
 // out = f(a, b) along a broadcast walk.
 template <class T, class F> void map_broadcast(const Walk<3>& w, const T* a, const T* b, T* out, F f) {
     const int64_t n = w.inner();
-    const auto [so, sa, sb] = w.inner_stride();
-    (void)so;  // the output is dense: its inner stride is 1
+    // The output is dense: its inner stride is 1.
+    const int64_t sa = w.inner_stride()[1];
+    const int64_t sb = w.inner_stride()[2];
     parallel_for(w.rows(), w.count(), [&](int64_t r) {
         const auto off = w.row_offsets(r);
         T* o = out + off[0];

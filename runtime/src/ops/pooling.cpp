@@ -1,5 +1,7 @@
 // Pooling: max or average pooling with a kernel, strides and padding (CAFFE rules), or
 // global pooling, on 4-D float tensors kept in NHWC.
+#include <algorithm>
+
 #include "ops/decoders.hpp"
 #include "ops/pool_kernel.hpp"
 
@@ -101,6 +103,10 @@ Decoded decode_pooling(const fb::Op& op) {
         return invalid("non-positive pooling kernel or stride");
     }
     if (q.pad_top < 0 || q.pad_left < 0 || q.pad_bottom < 0 || q.pad_right < 0) return invalid("negative padding");
+    // As in ONNX, a window never lies wholly in the padding.
+    if (!q.global && (std::max(q.pad_top, q.pad_bottom) >= q.kernel_h || std::max(q.pad_left, q.pad_right) >= q.kernel_w)) {
+        return unsupported("padding as large as the kernel");
+    }
     return decoded(std::make_unique<PoolingOp>(q));
 }
 

@@ -74,7 +74,8 @@ inline void walk_copy(const Walk<2>& w, const void* src, void* dst) {
     const auto* s = static_cast<const uint32_t*>(src);
     auto* d = static_cast<uint32_t*>(dst);
     const int64_t n = w.inner();
-    const auto [ds, ss] = w.inner_stride();
+    const int64_t ds = w.inner_stride()[0];
+    const int64_t ss = w.inner_stride()[1];
     parallel_for(w.rows(), w.count(), [&](int64_t r) {
         const auto off = w.row_offsets(r);
         uint32_t* out = d + off[0];

@@ -254,6 +254,15 @@ const HostileCase kCases[] = {
          });
      },
      Outcome::refused_at_load},
+    {"conv_padding_beyond_kernel",
+     [] {
+         return with_op([](ModelBuilder& b) {
+             ConvOptions o = conv_2x2({1, 0, 0, 1});
+             o.pads = {0, 481536, 0, 0};
+             b.conv("y", op_type::kConvolution, "x", o);
+         });
+     },
+     Outcome::refused_at_session},
     {"unknown_op_type",
      [] { return with_op([](ModelBuilder& b) { b.add_op(9999, "y", {b.tensor("x")}, {b.tensor("y")}); }); },
      Outcome::refused_at_session},
