@@ -1,13 +1,11 @@
 // The one-pass parser over the argument table.
 #include "cli/arg_parser.hpp"
-#include "cli/concat.hpp"
 
-#include <array>
 #include <bitset>
-#include <charconv>
 #include <optional>
 #include <vector>
 
+#include "cli/concat.hpp"
 #include "cli/help.hpp"
 #include "cli/similarity.hpp"
 #include "common/debug_quote.hpp"
@@ -19,7 +17,8 @@ using Id = ArgSpec::Id;
 
 std::string quoted(std::string_view text) { return concat("'", text, "'"); }
 
-// Rust's u64 parsing: an optional "+", then decimal digits, checked digit by digit.
+// Reads an unsigned 64-bit decimal: an optional "+", then digits, checked one by one (so a bad
+// digit before the overflow point is reported as such). On failure, the reason users see.
 std::optional<std::string_view> u64_parse_failure(std::string_view text, uint64_t& out) {
     if (text.empty()) return "cannot parse integer from empty string";
     std::string_view digits = text;

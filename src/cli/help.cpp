@@ -1,11 +1,11 @@
 // Help and usage-error layout: two-space indents, the option column aligned on the longest
 // option, help texts after it (short form) or under it (long form).
 #include "cli/help.hpp"
-#include "cli/concat.hpp"
 
 #include <algorithm>
 
 #include "cli/cli.hpp"
+#include "cli/concat.hpp"
 #include "common/debug_quote.hpp"
 
 namespace vorx::cli {

@@ -1,10 +1,9 @@
 // Classification, display and debug forms of IoError.
 #include "cli/io_error.hpp"
-#include "cli/concat.hpp"
 
 #include <cerrno>
-#include <cstring>
 
+#include "cli/concat.hpp"
 #include "common/debug_quote.hpp"
 #include "common/os_error.hpp"
 

@@ -1,12 +1,12 @@
 // Pretty JSON writing of result rows.
 #include "cli/json_output.hpp"
-#include "cli/concat.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "cli/concat.hpp"
 #include "common/debug_quote.hpp"
 
 namespace vorx::cli {
