@@ -28,8 +28,11 @@ bool known_kind(int32_t v) {
 // Int32 arithmetic wraps around, as two's complement hardware does, instead of overflowing.
 int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
-template <class T> void run_kind(BinaryKind kind, bool relu, const Walk<3>& w, const T* a, const T* b, T* o) {
-    const auto finish = [relu](T v) { return relu ? std::max(v, T(0)) : v; };
+template <class T, bool kRelu> void run_kind(BinaryKind kind, const Walk<3>& w, const T* a, const T* b, T* o) {
+    const auto finish = [](T v) {
+        if constexpr (kRelu) return std::max(v, T(0));
+        else return v;
+    };
     switch (kind) {
     case BinaryKind::add:
         if constexpr (std::is_same_v<T, float>) map_broadcast(w, a, b, o, [&](T x, T y) { return finish(x + y); });
@@ -52,18 +55,21 @@ template <class T> void run_kind(BinaryKind kind, bool relu, const Walk<3>& w, c
     }
 }
 
+template <class T> void run_typed(BinaryKind kind, bool relu, const Walk<3>& w, const StepIo& io) {
+    const auto* a = static_cast<const T*>(io.in[0]);
+    const auto* b = static_cast<const T*>(io.in[1]);
+    auto* o = static_cast<T*>(io.out[0]);
+    if (relu) run_kind<T, true>(kind, w, a, b, o);
+    else run_kind<T, false>(kind, w, a, b, o);
+}
+
 class BinaryStep final : public Step {
 public:
     BinaryStep(BinaryKind kind, bool relu, DType dtype, Walk<3> walk)
         : kind_(kind), relu_(relu), dtype_(dtype), walk_(std::move(walk)) {}
     void run(const StepIo& io) override {
-        if (dtype_ == DType::f32) {
-            run_kind(kind_, relu_, walk_, static_cast<const float*>(io.in[0]), static_cast<const float*>(io.in[1]),
-                     static_cast<float*>(io.out[0]));
-        } else {
-            run_kind(kind_, relu_, walk_, static_cast<const int32_t*>(io.in[0]),
-                     static_cast<const int32_t*>(io.in[1]), static_cast<int32_t*>(io.out[0]));
-        }
+        if (dtype_ == DType::f32) run_typed<float>(kind_, relu_, walk_, io);
+        else run_typed<int32_t>(kind_, relu_, walk_, io);
     }
 
 private:

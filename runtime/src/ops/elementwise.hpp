@@ -30,12 +30,10 @@ template <class T, class F> void map_elements(const T* in, T* out, int64_t n, F 
 
 // out = f(a, b) along a broadcast walk.
 template <class T, class F> void map_broadcast(const Walk<3>& w, const T* a, const T* b, T* out, F f) {
-    const int64_t n = w.inner();
     // The output is dense: its inner stride is 1.
     const int64_t sa = w.inner_stride()[1];
     const int64_t sb = w.inner_stride()[2];
-    parallel_for(w.rows(), w.count(), [&](int64_t r) {
-        const auto off = w.row_offsets(r);
+    for_each_stretch(w, [&](const std::array<int64_t, 3>& off, int64_t n) {
         T* o = out + off[0];
         const T* x = a + off[1];
         const T* y = b + off[2];

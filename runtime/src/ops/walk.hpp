@@ -3,6 +3,7 @@
 // and broadcasting element-wise ops are all walks; only the inner loop differs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -69,15 +70,29 @@ template <size_t N> struct Walk {
     }
 };
 
+// Calls run(offsets, n) for every stretch of the innermost dimension, in parallel: each row
+// is cut into pieces of at most 16384 elements, so that a walk collapsed into a few long rows
+// still spreads over the team. `offsets` are each operand's offset at the stretch's start.
+template <size_t N, class F> void for_each_stretch(const Walk<N>& w, F&& run) {
+    constexpr int64_t kPiece = 1 << 14;
+    const int64_t inner = w.inner();
+    const int64_t pieces = (inner + kPiece - 1) / kPiece;
+    const std::array<int64_t, N> step = w.inner_stride();
+    parallel_for(w.rows() * pieces, w.count(), [&](int64_t task) {
+        std::array<int64_t, N> off = w.row_offsets(task / pieces);
+        const int64_t begin = task % pieces * kPiece;
+        for (size_t k = 0; k < N; ++k) off[k] += begin * step[k];
+        run(off, std::min(kPiece, inner - begin));
+    });
+}
+
 // Copies 4-byte elements along a walk: operand 0 is the destination, operand 1 the source.
 inline void walk_copy(const Walk<2>& w, const void* src, void* dst) {
     const auto* s = static_cast<const uint32_t*>(src);
     auto* d = static_cast<uint32_t*>(dst);
-    const int64_t n = w.inner();
     const int64_t ds = w.inner_stride()[0];
     const int64_t ss = w.inner_stride()[1];
-    parallel_for(w.rows(), w.count(), [&](int64_t r) {
-        const auto off = w.row_offsets(r);
+    for_each_stretch(w, [&](const std::array<int64_t, 2>& off, int64_t n) {
         uint32_t* out = d + off[0];
         const uint32_t* in = s + off[1];
         if (ds == 1 && ss == 1) {
