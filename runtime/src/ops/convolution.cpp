@@ -2,6 +2,7 @@
 // convolution kernels (kernels::ConvLayer) on NHWC activations, with the op's own ReLU/ReLU6
 // flags and any element-wise ops fused after them as post-ops.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -210,6 +211,12 @@ Decoded decode_conv(const fb::Op& op, ConvType type) {
     }
     std::vector<float> weight(static_cast<size_t>(weights));
     if (!weight.empty()) std::memcpy(weight.data(), p->weight()->data(), weight.size() * sizeof(float));
+    // Subnormal parameters only slow the kernels down (rec has subnormal biases).
+    for (std::vector<float>* v : {&weight, &bias}) {
+        for (float& f : *v) {
+            if (std::fpclassify(f) == FP_SUBNORMAL) f = std::copysign(0.0f, f);
+        }
+    }
 
     std::vector<PostOp> own;
     if (c->relu()) own.push_back({PostOp::Kind::Relu, 0.0f, 0.0f});
