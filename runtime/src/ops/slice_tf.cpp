@@ -6,9 +6,9 @@
 namespace vorx::rt {
 namespace {
 
-class SliceTfOp final : public Op {
+class SliceTfOp final : public BoxSliceOp {
 public:
-    Result<std::vector<AxisSlice>> slices(std::span<const ValueInfo* const> in) const {
+    Result<std::vector<AxisSlice>> slices(std::span<const ValueInfo* const> in) const override {
         const ValueInfo& x = *in[0];
         const ValueInfo& begin = *in[1];
         const ValueInfo& size = *in[2];
@@ -29,19 +29,6 @@ public:
             s[i] = {b, n, 1};
         }
         return s;
-    }
-
-    Status infer(std::span<const ValueInfo* const> in, std::span<ValueInfo> out) const override {
-        VORX_TRY_ASSIGN(const std::vector<AxisSlice> s, slices(in));
-        out[0] = *in[0];
-        out[0].data = nullptr;
-        for (size_t i = 0; i < s.size(); ++i) out[0].dims[i] = static_cast<int32_t>(s[i].size);
-        return {};
-    }
-
-    Result<std::unique_ptr<Step>> plan(const PlanArgs& args) const override {
-        VORX_TRY_ASSIGN(const std::vector<AxisSlice> s, slices(args.in));
-        return std::unique_ptr<Step>(std::make_unique<WalkCopyStep>(slice_walk(args.in[0]->dims, s)));
     }
 };
 

@@ -1,4 +1,5 @@
-// The copy of a strided box out of a plain tensor, shared by SliceTf and StridedSlice.
+// The copy of a strided box out of a plain tensor, and the op shape shared by SliceTf and
+// StridedSlice.
 #pragma once
 
 #include <vector>
@@ -25,5 +26,25 @@ inline Walk<2> slice_walk(const Dims& in, const std::vector<AxisSlice>& slices) 
     walk.collapse();
     return walk;
 }
+
+// An op whose output is a strided box of its first input; the box follows from the inputs.
+class BoxSliceOp : public Op {
+public:
+    // The box along every axis of input 0, from the inputs (bounds known while planning).
+    virtual Result<std::vector<AxisSlice>> slices(std::span<const ValueInfo* const> in) const = 0;
+
+    Status infer(std::span<const ValueInfo* const> in, std::span<ValueInfo> out) const final {
+        VORX_TRY_ASSIGN(const std::vector<AxisSlice> s, slices(in));
+        out[0] = *in[0];
+        out[0].data = nullptr;
+        for (size_t i = 0; i < s.size(); ++i) out[0].dims[i] = static_cast<int32_t>(s[i].size);
+        return {};
+    }
+
+    Result<std::unique_ptr<Step>> plan(const PlanArgs& args) const final {
+        VORX_TRY_ASSIGN(const std::vector<AxisSlice> s, slices(args.in));
+        return std::unique_ptr<Step>(std::make_unique<WalkCopyStep>(slice_walk(args.in[0]->dims, s)));
+    }
+};
 
 } // namespace vorx::rt

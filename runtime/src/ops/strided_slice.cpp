@@ -19,9 +19,9 @@ AxisSlice slice_axis(int64_t dim, int64_t start, int64_t end, int64_t step) {
     return {start, size, step};
 }
 
-class StridedSliceOp final : public Op {
+class StridedSliceOp final : public BoxSliceOp {
 public:
-    Result<std::vector<AxisSlice>> slices(std::span<const ValueInfo* const> in) const {
+    Result<std::vector<AxisSlice>> slices(std::span<const ValueInfo* const> in) const override {
         const Dims& x = in[0]->dims;
         const size_t k = static_cast<size_t>(in[1]->count());
         for (size_t i = 1; i < in.size(); ++i) {
@@ -44,19 +44,6 @@ public:
             s[axis] = slice_axis(x[axis], in[1]->values<int32_t>()[j], in[2]->values<int32_t>()[j], step);
         }
         return s;
-    }
-
-    Status infer(std::span<const ValueInfo* const> in, std::span<ValueInfo> out) const override {
-        VORX_TRY_ASSIGN(const std::vector<AxisSlice> s, slices(in));
-        out[0] = *in[0];
-        out[0].data = nullptr;
-        for (size_t i = 0; i < s.size(); ++i) out[0].dims[i] = static_cast<int32_t>(s[i].size);
-        return {};
-    }
-
-    Result<std::unique_ptr<Step>> plan(const PlanArgs& args) const override {
-        VORX_TRY_ASSIGN(const std::vector<AxisSlice> s, slices(args.in));
-        return std::unique_ptr<Step>(std::make_unique<WalkCopyStep>(slice_walk(args.in[0]->dims, s)));
     }
 };
 

@@ -1,6 +1,8 @@
 // Builds MNN model files in memory, for tests.
 #include "support/model_builder.hpp"
 
+#include <type_traits>
+
 namespace vorx::rt::testing {
 
 using flatbuffers::Offset;
@@ -50,24 +52,35 @@ void ModelBuilder::input(const std::string& out, std::vector<int32_t> dims, int3
     add_op(op_type::kInput, out, {}, {tensor(out)}, fb::OpParameter::Input, p.Union());
 }
 
-void ModelBuilder::constant(const std::string& out, std::vector<int32_t> dims, const std::vector<float>& values) {
-    const auto d = fbb_.CreateVector(dims);
-    const auto v = fbb_.CreateVector(values);
-    fb::BlobBuilder blob(fbb_);
+namespace {
+
+// A Blob holding `values` in the vector of its element type.
+template <class T>
+Offset<fb::Blob> make_blob(flatbuffers::FlatBufferBuilder& fbb, const std::vector<int32_t>& dims, const std::vector<T>& values) {
+    const auto d = fbb.CreateVector(dims);
+    const auto v = fbb.CreateVector(values);
+    fb::BlobBuilder blob(fbb);
     blob.add_dims(d);
-    blob.add_data_type(kFloat);
-    blob.add_float32s(v);
-    add_op(op_type::kConst, out, {}, {tensor(out)}, fb::OpParameter::Blob, blob.Finish().Union());
+    if constexpr (std::is_same_v<T, float>) {
+        blob.add_data_type(kFloat);
+        blob.add_float32s(v);
+    } else {
+        blob.add_data_type(kInt32);
+        blob.add_int32s(v);
+    }
+    return blob.Finish();
+}
+
+} // namespace
+
+void ModelBuilder::constant(const std::string& out, std::vector<int32_t> dims, const std::vector<float>& values) {
+    const auto blob = make_blob(fbb_, dims, values);
+    add_op(op_type::kConst, out, {}, {tensor(out)}, fb::OpParameter::Blob, blob.Union());
 }
 
 void ModelBuilder::constant_int(const std::string& out, std::vector<int32_t> dims, const std::vector<int32_t>& values) {
-    const auto d = fbb_.CreateVector(dims);
-    const auto v = fbb_.CreateVector(values);
-    fb::BlobBuilder blob(fbb_);
-    blob.add_dims(d);
-    blob.add_data_type(kInt32);
-    blob.add_int32s(v);
-    add_op(op_type::kConst, out, {}, {tensor(out)}, fb::OpParameter::Blob, blob.Finish().Union());
+    const auto blob = make_blob(fbb_, dims, values);
+    add_op(op_type::kConst, out, {}, {tensor(out)}, fb::OpParameter::Blob, blob.Union());
 }
 
 void ModelBuilder::binary(const std::string& out, int32_t operation, const std::string& a, const std::string& b,
