@@ -33,7 +33,7 @@ RunResult run_model(const std::vector<uint8_t>& file, const std::map<std::string
             MNN::Tensor::destroy);
         if (!h) return result;
         const void* src = value.is_int ? static_cast<const void*>(value.ints.data()) : value.values.data();
-        std::memcpy(h->host<void>(), src, h->usize());
+        if (h->usize() > 0) std::memcpy(h->host<void>(), src, h->usize());
         t->copyFromHostTensor(h.get());
     }
     result.code = net->runSession(session);
