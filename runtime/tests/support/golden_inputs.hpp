@@ -1,5 +1,5 @@
 // The golden vectors' network inputs, rebuilt bit for bit from their PNG images with the
-// preprocessing the models README gives (compile without fused multiply-add):
+// preprocessing tests/data/golden/README.md describes (compile without fused multiply-add):
 //   det: planes B, G, R; (byte * float(1/255) - 0.5) / 0.5
 //   rec: planes B, G, R; 2 * (byte / 255 - 0.5); each line 48 rows high, zero to the right
 //   cls: planes R, G, B; byte / 255
