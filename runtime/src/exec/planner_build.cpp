@@ -65,6 +65,47 @@ struct Planner::Builder {
         return primary[tensor];
     }
 
+    // The storage layouts in which an op reads its inputs and writes its output (LayoutRule).
+    Status choose_layouts(const ModelOp& mop, std::vector<Layout>& in_layout, Layout& out_layout) {
+        const LayoutRule rule = mop.op->layout_rule();
+        in_layout.clear();
+        bool any_nhwc = false;
+        for (size_t k = 0; k < mop.inputs.size(); ++k) {
+            const int32_t t = mop.inputs[k];
+            Layout want = Layout::plain;
+            switch (rule) {
+            case LayoutRule::nhwc: want = k == 0 ? Layout::nhwc : Layout::plain; break;
+            case LayoutRule::elementwise:
+            case LayoutRule::convert: {
+                VORX_TRY_ASSIGN(want, made_in(t));
+            } break;
+            case LayoutRule::uniform:
+                if (k == 0) {
+                    VORX_TRY_ASSIGN(want, made_in(t));
+                } else {
+                    want = in_layout[0];
+                }
+                break;
+            case LayoutRule::plain:
+            case LayoutRule::none: break;
+            }
+            want = layout_for_rank(want, plan.values[t].dims.size());
+            any_nhwc = any_nhwc || want == Layout::nhwc;
+            in_layout.push_back(want);
+        }
+        const ValueInfo& out = plan.values[mop.outputs[0]];
+        switch (rule) {
+        case LayoutRule::nhwc: out_layout = Layout::nhwc; break;
+        case LayoutRule::elementwise: out_layout = any_nhwc ? Layout::nhwc : Layout::plain; break;
+        case LayoutRule::uniform: out_layout = in_layout.empty() ? Layout::plain : in_layout[0]; break;
+        case LayoutRule::convert: out_layout = out.format == Format::nc4hw4 ? Layout::nhwc : Layout::plain; break;
+        case LayoutRule::plain:
+        case LayoutRule::none: out_layout = Layout::plain; break;
+        }
+        out_layout = layout_for_rank(out_layout, out.dims.size());
+        return {};
+    }
+
     // The buffer holding a tensor in `want`; converts (as a step, or at once for values known
     // while planning) when it was made in another layout.
     Result<int32_t> get(int32_t tensor, Layout want) {
@@ -128,42 +169,13 @@ Result<std::unique_ptr<Plan>> Planner::build(std::span<void* const> inputs, std:
         if (all_known(plan.values, mop.outputs)) continue;
         const std::string where = "op " + mop.name + ": ";
 
-        // Layouts of the inputs and of the output.
         const LayoutRule rule = op.layout_rule();
         in.clear();
-        in_layout.clear();
         in_buffers.clear();
-        bool any_nhwc = false;
-        for (size_t k = 0; k < mop.inputs.size(); ++k) {
-            const int32_t t = mop.inputs[k];
-            in.push_back(&plan.values[t]);
-            Layout want = Layout::plain;
-            switch (rule) {
-            case LayoutRule::nhwc: want = k == 0 ? Layout::nhwc : Layout::plain; break;
-            case LayoutRule::elementwise:
-            case LayoutRule::convert: { VORX_TRY_ASSIGN(want, b.made_in(t)); } break;
-            case LayoutRule::uniform:
-                if (k == 0) { VORX_TRY_ASSIGN(want, b.made_in(t)); }
-                else want = in_layout[0];
-                break;
-            case LayoutRule::plain:
-            case LayoutRule::none: break;
-            }
-            want = layout_for_rank(want, plan.values[t].dims.size());
-            any_nhwc = any_nhwc || want == Layout::nhwc;
-            in_layout.push_back(want);
-        }
-        const ValueInfo& out_value = plan.values[mop.outputs[0]];
+        for (const int32_t t : mop.inputs) in.push_back(&plan.values[t]);
         Layout out_layout = Layout::plain;
-        switch (rule) {
-        case LayoutRule::nhwc: out_layout = Layout::nhwc; break;
-        case LayoutRule::elementwise: out_layout = any_nhwc ? Layout::nhwc : Layout::plain; break;
-        case LayoutRule::uniform: out_layout = in_layout.empty() ? Layout::plain : in_layout[0]; break;
-        case LayoutRule::convert: out_layout = out_value.format == Format::nc4hw4 ? Layout::nhwc : Layout::plain; break;
-        case LayoutRule::plain:
-        case LayoutRule::none: break;
-        }
-        out_layout = layout_for_rank(out_layout, out_value.dims.size());
+        VORX_TRY(b.choose_layouts(mop, in_layout, out_layout));
+        const ValueInfo& out_value = plan.values[mop.outputs[0]];
 
         if (rule != LayoutRule::none) {
             for (size_t k = 0; k < mop.inputs.size(); ++k) {
