@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "fixture_images.hpp"
 
 namespace vorx {
@@ -44,6 +46,26 @@ TEST(LoadImageFile, ReportsFileAndFormatErrors) {
         ASSERT_FALSE(image) << c.name;
         EXPECT_EQ(image.error().message, c.message) << c.name;
     }
+}
+
+TEST(LoadImageFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    // A FIFO with no writer would block a plain open (and with it every later daemon client).
+    const testing::TempDir dir;
+    const std::string fifo = (dir.path() / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto from_fifo = load_image_file(fifo);
+    ASSERT_FALSE(from_fifo);
+    EXPECT_EQ(from_fifo.error().message, "not a regular file");
+
+    const std::string folder = (dir.path() / "folder.png").string();
+    std::filesystem::create_directory(folder);
+    const auto from_folder = load_image_file(folder);
+    ASSERT_FALSE(from_folder);
+    EXPECT_EQ(from_folder.error().message, "Is a directory (os error 21)");
+
+    const auto from_device = load_image_file("/dev/zero");
+    ASSERT_FALSE(from_device);
+    EXPECT_EQ(from_device.error().message, "not a regular file");
 }
 
 TEST(LoadImageFile, ChoosesTheDecoderByExtensionAlone) {

@@ -29,7 +29,7 @@ Result<Image, DecodeError> decode(ImageFormat format, ByteReader& reader) {
 
 Result<Image, DecodeError> load_image_file(const std::string& path) {
     // Opened before the extension is judged, and closed when the load ends however it ends.
-    Result<UniqueFd, std::string> file = open_for_reading(path);
+    Result<UniqueFd, std::string> file = open_regular_file_for_reading(path);
     if (!file) return Err(DecodeError{file.take_error()});
 
     const std::optional<std::string_view> extension = path_extension(path);
