@@ -2,7 +2,6 @@
 // line holds CJK text, placed along the line's box by the model steps of its characters.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,10 +10,22 @@
 
 namespace vorx {
 
-// Left, top, right, bottom.
-using CharRect = std::array<float, 4>;
-// min_x, min_y, max_x, max_y of a line box.
-using LineBounds = std::array<float, 4>;
+// The axis-aligned bounds of a line box.
+struct LineBounds {
+    float min_x = 0.0f;
+    float min_y = 0.0f;
+    float max_x = 0.0f;
+    float max_y = 0.0f;
+};
+
+// An axis-aligned rectangle of one character or word: left, top, right, bottom.
+struct CharRect {
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    bool operator==(const CharRect&) const = default;
+};
 
 // One rectangle per column, centred on the column's cell, at most `char_width` wide, cut at
 // the line's left and right edges and spanning its full height; sorted by left edge (stable,
