@@ -25,7 +25,9 @@ struct Batch {
     int32_t width = 0;                // Wb
 };
 
-Batch plan_batch(std::span<const Image> crops, std::span<const size_t> indices, float model_height, float base) {
+// The batch's ratios and its width Wb: the largest ratio, never below the reference ratio
+// `base`, times the model height `hf`.
+Batch plan_batch(std::span<const Image> crops, std::span<const size_t> indices, float hf, float base) {
     Batch batch{indices, {}, base, 0};
     for (size_t index : indices) {
         const Image& crop = crops[index];
@@ -34,7 +36,7 @@ Batch plan_batch(std::span<const Image> crops, std::span<const size_t> indices, 
         batch.ratios.push_back(ratio);
         if (ratio > batch.max_ratio) batch.max_ratio = ratio;
     }
-    batch.width = to_i32(round_half_away(batch.max_ratio * model_height));
+    batch.width = to_i32(round_half_away(batch.max_ratio * hf));
     return batch;
 }
 
@@ -61,6 +63,30 @@ Result<void, OcrError> fill_crop_planes(const Image& crop, int32_t model_height,
         }
     }
     return {};
+}
+
+// The batch's model input, N x C x H x Wb: crop p of the batch in slice p, starting at column
+// 0 and zero-padded on the right. Preprocess error for an empty crop or a tensor beyond the
+// memory budget.
+Result<NdArray, OcrError> batch_tensor(std::span<const Image> crops, const Batch& batch, int32_t channels,
+                                       int32_t model_height) {
+    const size_t count = batch.indices.size();
+    // Bytes in doubles: exact enough to compare with the budget, and no overflow.
+    const double bytes = static_cast<double>(channels) * model_height * batch.width * static_cast<double>(count) *
+                         sizeof(float);
+    if (batch.width <= 0 || bytes > static_cast<double>(kImageByteBudget)) {
+        return Err(OcrError::preprocess("recognition batch of width " + std::to_string(batch.width) +
+                                        " exceeds the memory budget"));
+    }
+    const size_t per_crop =
+        static_cast<size_t>(channels) * static_cast<size_t>(model_height) * static_cast<size_t>(batch.width);
+    NdArray tensor = NdArray::zeros(
+        {count, static_cast<size_t>(channels), static_cast<size_t>(model_height), static_cast<size_t>(batch.width)});
+    for (size_t p = 0; p < count; ++p) {
+        VORX_TRY(fill_crop_planes(crops[batch.indices[p]], model_height, batch.width,
+                                  tensor.data().subspan(p * per_crop, per_crop)));
+    }
+    return tensor;
 }
 
 Result<void, OcrError> check_settings(const TextRecognizer& recognizer) {
@@ -110,23 +136,7 @@ Result<RecognitionOutput, OcrError> recognize(TextRecognizer& recognizer, std::s
     for (size_t start = 0; start < order.size(); start += batch_size) {
         const size_t count = std::min(batch_size, order.size() - start);
         const Batch batch = plan_batch(crops, std::span(order).subspan(start, count), hf, base);
-
-        // Bytes in doubles: exact enough to compare with the budget, and no overflow.
-        const double bytes = static_cast<double>(channels) * model_height * batch.width * static_cast<double>(count) *
-                             sizeof(float);
-        if (batch.width <= 0 || bytes > static_cast<double>(kImageByteBudget)) {
-            return Err(OcrError::preprocess("recognition batch of width " + std::to_string(batch.width) +
-                                            " exceeds the memory budget"));
-        }
-        const size_t per_crop = static_cast<size_t>(channels) * static_cast<size_t>(model_height) *
-                                static_cast<size_t>(batch.width);
-        NdArray tensor = NdArray::zeros({count, static_cast<size_t>(channels), static_cast<size_t>(model_height),
-                                         static_cast<size_t>(batch.width)});
-        for (size_t p = 0; p < count; ++p) {
-            VORX_TRY(fill_crop_planes(crops[batch.indices[p]], model_height, batch.width,
-                                      tensor.data().subspan(p * per_crop, per_crop)));
-        }
-
+        VORX_TRY_ASSIGN(NdArray tensor, batch_tensor(crops, batch, channels, model_height));
         VORX_TRY_ASSIGN(const NdArray output, recognizer.runner->run(std::move(tensor)));
         if (output.ndim() != 3) return Err(OcrError::invalid_input_shape());
         const size_t steps = output.dim(1);
