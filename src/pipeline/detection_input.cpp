@@ -9,11 +9,23 @@
 
 namespace vorx {
 
+namespace {
+
+// The limit of every type but "min", from the page's longer side: 960 and 1500 for smaller
+// pages, then the call's own limit when it set one, else 2000.
+int32_t adaptive_limit(int32_t longer, int32_t limit_side_len, bool limit_set_by_call) {
+    if (longer < 960) return 960;
+    if (longer < 1500) return 1500;
+    return limit_set_by_call ? limit_side_len : 2000;
+}
+
+} // namespace
+
 DetectionSize detection_size(int32_t w, int32_t h, std::string_view limit_type, int32_t limit_side_len,
                              bool limit_set_by_call) {
     const int32_t longer = std::max(w, h);
-    int32_t limit = limit_side_len;
-    if (limit_type != "min") limit = longer < 960 ? 960 : longer < 1500 ? 1500 : limit_set_by_call ? limit_side_len : 2000;
+    const int32_t limit =
+        limit_type == "min" ? limit_side_len : adaptive_limit(longer, limit_side_len, limit_set_by_call);
     float ratio = 1.0f;
     if (limit_type == "max") {
         if (longer > limit) ratio = static_cast<float>(limit) / static_cast<float>(longer);
