@@ -25,8 +25,8 @@ struct PassSettings {
     float max_side_len;
     float min_side_len;
     float width_height_ratio;
-    bool doc_orientation;
-    bool textline_orientation;
+    bool run_doc_orientation;
+    bool run_textline_orientation;
     bool want_words;
 };
 
@@ -42,6 +42,22 @@ PassSettings resolve_pass_settings(const OcrEngine& engine, const OcrOptions& op
         options.use_textline_orientation.value_or(false) && engine.textline_orientation.has_value(),
         options.output == OutputKind::Words,
     };
+}
+
+// The page-orientation stage: the page turned by any class but 0, whatever the score; the
+// threshold only decides whether the class is reported. Fills the stage's fields of `out`.
+Result<Image, OcrError> orient_page(OrientationClassifier& classifier, const Image& image, bool keep_rotated_image,
+                                    OcrOutput& out) {
+    VORX_TRY_ASSIGN(const OrientationResult r, classify(classifier, image));
+    out.doc_orientation_seconds = r.seconds;
+    if (r.class_id == 0) {
+        out.doc_orientation_class = 0;
+        return image;
+    }
+    Image page = rotate_by_orientation(image, r.class_id);
+    if (keep_rotated_image) out.rotated_image = page;
+    out.doc_orientation_class = r.score >= classifier.config.threshold ? r.class_id : 255;
+    return page;
 }
 
 // Classifies each crop and turns it upside down when the classifier is sure it is; a failed
@@ -65,20 +81,11 @@ Result<OcrOutput, OcrError> process_image(OcrEngine& engine, const Image& image,
     out.line_y_threshold = engine.pipeline.line_y_threshold;
     out.word_x_threshold = engine.pipeline.word_x_threshold;
 
-    // Page orientation: the page is turned by any class but 0; the threshold only decides
-    // whether the class is reported.
-    Image page = image;
-    if (settings.doc_orientation) {
-        OrientationClassifier& classifier = *engine.doc_orientation;
-        VORX_TRY_ASSIGN(const OrientationResult r, classify(classifier, image));
-        out.doc_orientation_seconds = r.seconds;
-        if (r.class_id == 0) {
-            out.doc_orientation_class = 0;
-        } else {
-            page = rotate_by_orientation(page, r.class_id);
-            if (engine.pipeline.keep_rotated_image) out.rotated_image = page;
-            out.doc_orientation_class = r.score >= classifier.config.threshold ? r.class_id : 255;
-        }
+    Image page;
+    if (settings.run_doc_orientation) {
+        VORX_TRY_ASSIGN(page, orient_page(*engine.doc_orientation, image, engine.pipeline.keep_rotated_image, out));
+    } else {
+        page = image;
     }
     // Restored boxes are clamped to the page as the later stages see it: after a quarter turn
     // its width and height are the input's height and width.
@@ -105,7 +112,7 @@ Result<OcrOutput, OcrError> process_image(OcrEngine& engine, const Image& image,
         VORX_TRY_ASSIGN(Image crop, crop_text_box(prepared, box));
         crops.push_back(std::move(crop));
     }
-    if (settings.textline_orientation) orient_text_lines(*engine.textline_orientation, crops);
+    if (settings.run_textline_orientation) orient_text_lines(*engine.textline_orientation, crops);
 
     std::vector<Box> restored = boxes;
     restore_boxes(restored, transforms, page_height, page_width);
