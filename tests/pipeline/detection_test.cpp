@@ -2,35 +2,15 @@
 // reading order on the page, and the errors it passes on.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
-
 #include "builders.hpp"
 #include "pipeline/detection.hpp"
+#include "scripted_model.hpp"
 
 namespace vorx {
 namespace {
 
+using test::ScriptedModel;
 using testing::fill_rect;
-
-// Answers each run with `respond(input)` and remembers the input's shape and first value.
-class FakeModel : public Model {
-public:
-    explicit FakeModel(std::function<Result<NdArray, OcrError>(const NdArray&)> respond)
-        : respond_(std::move(respond)) {}
-    Result<NdArray, OcrError> run(NdArray input) override {
-        ++runs;
-        input_shape = input.shape();
-        first_value = input.size() ? std::optional<float>(input.data()[0]) : std::nullopt;
-        return respond_(input);
-    }
-    int runs = 0;
-    std::vector<size_t> input_shape;
-    std::optional<float> first_value;
-
-private:
-    std::function<Result<NdArray, OcrError>(const NdArray&)> respond_;
-};
 
 Image white_page(uint32_t w, uint32_t h) { return testing::solid_page(w, h, PixelFormat::Rgb8, 255); }
 
@@ -46,7 +26,7 @@ OcrOptions same_size_options() {
 struct Block {
     int32_t x0, y0, x1, y1;
 };
-std::function<Result<NdArray, OcrError>(const NdArray&)> map_with(std::vector<Block> blocks) {
+ScriptedModel::Script map_with(std::vector<Block> blocks) {
     return [blocks](const NdArray& input) -> Result<NdArray, OcrError> {
         const size_t h = input.dim(2), w = input.dim(3);
         std::vector<float> values(h * w, 0.0f);
@@ -57,12 +37,12 @@ std::function<Result<NdArray, OcrError>(const NdArray&)> map_with(std::vector<Bl
 
 TEST(DetectText, FindsEachBlockInReadingOrder) {
     // Blocks listed out of reading order; the third starts on the same row as the first.
-    FakeModel model(map_with({{20, 70, 200, 86}, {140, 20, 240, 34}, {20, 20, 120, 34}}));
+    ScriptedModel model(map_with({{20, 70, 200, 86}, {140, 20, 240, 34}, {20, 20, 120, 34}}));
     auto boxes = detect_text(white_page(256, 128), DetectionConfig{}, same_size_options(), model);
     ASSERT_TRUE(boxes) << boxes.error().to_string();
-    EXPECT_EQ(model.runs, 1);
-    EXPECT_EQ(model.input_shape, (std::vector<size_t>{1, 3, 128, 256}));
-    EXPECT_EQ(model.first_value, 1.0f);  // (255 x 1/255 - 0.5) / 0.5
+    ASSERT_EQ(model.inputs.size(), 1u);
+    EXPECT_EQ(model.inputs[0].shape(), (std::vector<size_t>{1, 3, 128, 256}));
+    EXPECT_EQ(model.inputs[0].data()[0], 1.0f);  // (255 x 1/255 - 0.5) / 0.5
     ASSERT_EQ(boxes->size(), 3u);
     const Block expected[] = {{20, 20, 120, 34}, {140, 20, 240, 34}, {20, 70, 200, 86}};
     for (size_t i = 0; i < 3; ++i) {
@@ -79,10 +59,11 @@ TEST(DetectText, FindsEachBlockInReadingOrder) {
 
 TEST(DetectText, BoxesAreInPageCoordinatesWhateverTheMapSize) {
     // The page is enlarged to 736 x 736 for the network; the boxes come back on the 92 x 92 page.
-    FakeModel model(map_with({{200, 320, 560, 400}}));
+    ScriptedModel model(map_with({{200, 320, 560, 400}}));
     auto boxes = detect_text(white_page(92, 92), DetectionConfig{}, OcrOptions{}, model);
     ASSERT_TRUE(boxes);
-    EXPECT_EQ(model.input_shape, (std::vector<size_t>{1, 3, 736, 736}));
+    ASSERT_EQ(model.inputs.size(), 1u);
+    EXPECT_EQ(model.inputs[0].shape(), (std::vector<size_t>{1, 3, 736, 736}));
     ASSERT_EQ(boxes->size(), 1u);
     // Dilated, the block spans map pixels 199 .. 559 x 319 .. 399: a 360 x 80 rectangle that
     // the unclip pushes out by 2 x 28800 / 880 = 65.45; the page is an eighth of the map.
@@ -95,23 +76,23 @@ TEST(DetectText, BoxesAreInPageCoordinatesWhateverTheMapSize) {
 
 TEST(DetectText, PassesErrorsOn) {
     const OcrError failure = OcrError::output("the network failed");
-    FakeModel failing([&](const NdArray&) -> Result<NdArray, OcrError> { return Err(failure); });
+    ScriptedModel failing([&](const NdArray&) -> Result<NdArray, OcrError> { return Err(failure); });
     auto failed = detect_text(white_page(64, 64), DetectionConfig{}, same_size_options(), failing);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), failure);
 
-    FakeModel flat([](const NdArray& input) -> Result<NdArray, OcrError> {
+    ScriptedModel flat([](const NdArray& input) -> Result<NdArray, OcrError> {
         return NdArray::zeros({1, input.dim(2), input.dim(3)});
     });
     auto wrong_rank = detect_text(white_page(64, 64), DetectionConfig{}, same_size_options(), flat);
     ASSERT_FALSE(wrong_rank);
     EXPECT_EQ(wrong_rank.error(), OcrError::invalid_input_shape());
 
-    FakeModel unused(map_with({}));
+    ScriptedModel unused(map_with({}));
     auto tiny = detect_text(white_page(10, 10), DetectionConfig{}, same_size_options(), unused);
     ASSERT_FALSE(tiny);
     EXPECT_EQ(tiny.error(), OcrError::preprocess("resize_h or resize_w <= 0"));
-    EXPECT_EQ(unused.runs, 0);
+    EXPECT_TRUE(unused.inputs.empty());
 }
 
 } // namespace
