@@ -20,25 +20,15 @@ bool merges_into(const kernels::PostOp& last, const kernels::PostOp& op) {
     return last.kind == Kind::Linear && last.beta == 0.0f && op.kind == Kind::Linear && op.alpha == 1.0f;
 }
 
-// Appends `ops` to a chain; false (chain unchanged) when the chain would hold two affine ops.
-// oneDNN 2.6's brgemm matmul, which the kernels use for 1x1 layers, applies the parameters of
-// the first affine post-op to every later one, so a chain keeps one.
-bool append_post_ops(std::vector<kernels::PostOp>& chain, const std::vector<kernels::PostOp>& ops) {
-    std::vector<kernels::PostOp> next = chain;
+// Appends `ops` to a chain, merging an exact pair of affine ops into one.
+void append_post_ops(std::vector<kernels::PostOp>& chain, const std::vector<kernels::PostOp>& ops) {
     for (const kernels::PostOp& op : ops) {
-        if (!next.empty() && merges_into(next.back(), op)) {
-            next.back().beta = op.beta;
-            continue;
+        if (!chain.empty() && merges_into(chain.back(), op)) {
+            chain.back().beta = op.beta;
+        } else {
+            chain.push_back(op);
         }
-        if (op.kind == Kind::Linear) {
-            for (const kernels::PostOp& earlier : next) {
-                if (earlier.kind == Kind::Linear) return false;
-            }
-        }
-        next.push_back(op);
     }
-    chain = std::move(next);
-    return true;
 }
 
 // Follows single consumers of `from`'s output while they are element-wise ops that can run as
@@ -61,7 +51,8 @@ void fuse_chain(const Model& model, const std::vector<std::vector<int32_t>>& con
             }
         }
         std::vector<kernels::PostOp> ops = next.op->as_post_ops(in, position);
-        if (ops.empty() || !append_post_ops(g.post_ops[from], ops)) break;
+        if (ops.empty()) break;
+        append_post_ops(g.post_ops[from], ops);
         g.absorbed[static_cast<size_t>(consumers[t][0])] = true;
         t = next.outputs[0];
     }

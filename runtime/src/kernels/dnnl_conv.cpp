@@ -14,6 +14,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "affine_fold.hpp"
 #include "conv_checks.hpp"
 #include "conv_direct.hpp"
 #include "dnnl_context.hpp"
@@ -258,6 +259,7 @@ std::unique_ptr<ConvLayer> create_dnnl_conv(const ConvSpec& spec, std::vector<fl
                                             std::vector<float> bias,
                                             std::vector<PostOp> post_ops, std::string* error) {
     if (!accept_conv_layer(spec, weight, bias, post_ops, error)) return nullptr;
+    fold_leading_affine(weight, bias, post_ops);
     return std::make_unique<DnnlConvLayer>(spec, std::move(weight), std::move(bias),
                                            std::move(post_ops));
 }

@@ -1,6 +1,8 @@
 // PostOp to oneDNN eltwise post-op. oneDNN 2.6's meanings: relu(alpha) is a leaky relu with
 // slope alpha; clip(alpha, beta) bounds to [alpha, beta] only when alpha <= beta; hardswish and
 // logistic ignore alpha and beta; linear is alpha * x + beta; swish is x * sigmoid(alpha * x).
+// Its jit kernels keep one set of parameters per kind: a second post-op of a kind already in
+// the chain computes with the first one's alpha and beta, so such a post-op ends the prefix.
 #include "dnnl_post_ops.hpp"
 
 #include "post_ops.hpp"
@@ -17,11 +19,19 @@ bool fusable(const PostOp& op) {
     return post_op_kind_known(op.kind);
 }
 
+// True when an earlier op of the same kind has other parameters (NaN never matches).
+bool clashes_with_earlier(std::span<const PostOp> earlier, const PostOp& op) {
+    for (const PostOp& e : earlier) {
+        if (e.kind == op.kind && !(e.alpha == op.alpha && e.beta == op.beta)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::size_t dnnl_fusable_prefix(std::span<const PostOp> ops) {
     std::size_t n = 0;
-    while (n < ops.size() && n < kMaxFused && fusable(ops[n])) ++n;
+    while (n < ops.size() && n < kMaxFused && fusable(ops[n]) && !clashes_with_earlier(ops.first(n), ops[n])) ++n;
     return n;
 }
 

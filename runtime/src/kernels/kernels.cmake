@@ -4,6 +4,7 @@ find_package(dnnl REQUIRED)
 find_package(OpenMP REQUIRED)
 
 add_library(vorx_runtime_kernels STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/affine_fold.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conv_checks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conv_create.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conv_direct.cpp

@@ -41,6 +41,9 @@ PostOp clip(float lo, float hi) { return {PostOp::Kind::Clip, lo, hi}; }
 
 // hardswish between the scalar affines the networks put around it
 const std::vector<PostOp> kHsw{kHardSwish, linear(1.25f, -0.125f)};
+// hardswish with the affine the networks put before it too: oneDNN's jit kernels would compute
+// the second affine with the first one's parameters unless the first is folded into the layer
+const std::vector<PostOp> kAffineHswAffine{linear(0.75f, 0.5f), kHardSwish, linear(1.25f, -0.125f)};
 // hard sigmoid as the networks write it
 const std::vector<PostOp> kHardSigmoid{linear(1.0f / 6.0f, 0.5f), clip(0.0f, 1.0f)};
 
@@ -128,6 +131,13 @@ std::vector<ConvCase> conv_cases() {
     add("matmul_rows240_120_6625", conv(120, 6625, 1, 1, 0), {}, 240, 1, 1);
     add("matmul_rows240_240_120_chain", conv(240, 120, 1, 1, 0),
         {linear(0.5f, 0.1f), kRelu, clip(-0.2f, 1.5f)}, 240, 1, 1);
+    add("pointwise_affine_hsw_affine", conv(16, 32, 1, 1, 0), kAffineHswAffine, 1, 9, 8);
+    add("on_1x1_map_affine_hsw_affine", conv(96, 24, 1, 1, 0), kAffineHswAffine, 4, 1, 1);
+    add("conv_3x3_affine_hsw_affine", conv(16, 16, 3, 1, 1), kAffineHswAffine, 1, 7, 6);
+    add("depthwise_3x3_affine_hsw_affine", depthwise(48, 3, 1, 1), kAffineHswAffine, 1, 10, 9);
+    // Clips of two ranges cannot both run inside oneDNN: the second runs in the own epilogue.
+    add("two_clip_ranges_on_1x1_map", conv(32, 16, 1, 1, 0), {clip(-1.0f, 6.0f), kHardSwish, clip(0.0f, 0.5f)}, 4, 1, 1);
+    add("two_clip_ranges_3x3", conv(16, 16, 3, 1, 1), {clip(-1.0f, 6.0f), kHardSwish, clip(0.0f, 0.5f)}, 1, 6, 7);
     add("every_post_op_chained", conv(16, 16, 3, 1, 1),
         {linear(1.5f, -0.25f), kHardSwish, kSwish, clip(-0.1f, 0.8f), kRelu, kSigmoid}, 1, 7, 6);
     add("inverted_clip_in_own_epilogue", conv(8, 8, 3, 1, 1),

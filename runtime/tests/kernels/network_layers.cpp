@@ -8,7 +8,10 @@ namespace {
 const PostOp kRelu{PostOp::Kind::Relu};
 const PostOp kSigmoid{PostOp::Kind::Sigmoid};
 const PostOp kSwish{PostOp::Kind::Swish};
-const std::vector<PostOp> kHsw{{PostOp::Kind::HardSwish}, {PostOp::Kind::Linear, 1.1f, -0.05f}};
+// hardswish between the two scalar affines of the networks
+const std::vector<PostOp> kHsw{{PostOp::Kind::Linear, 0.9f, 0.2f},
+                               {PostOp::Kind::HardSwish},
+                               {PostOp::Kind::Linear, 1.1f, -0.05f}};
 const std::vector<PostOp> kHardSigmoid{{PostOp::Kind::Linear, 0.2f, 0.5f},
                                        {PostOp::Kind::Clip, 0.0f, 1.0f}};
 
