@@ -104,16 +104,30 @@ TEST(DecodeJpeg, ReportsBrokenFilesAsFormatErrors) {
     }
 }
 
-TEST(DecodeJpeg, RefusesImagesOverTheBudgetBeforeAllocating) {
-    Bytes bytes = testing::solid_rgb_jpeg(8, 8, 1, 2, 3);
-    // The frame header: FF C0, length (2), precision (1), height (2), width (2).
+// The file with the size in its frame header (FF C0 baseline or FF C2 progressive: length (2),
+// precision (1), height (2), width (2)) replaced.
+Bytes with_frame_size(Bytes bytes, uint8_t frame_marker, uint16_t width, uint16_t height) {
     size_t sof = 0;
-    while (!(bytes[sof] == 0xff && bytes[sof + 1] == 0xc0)) ++sof;
-    for (const size_t at : {sof + 5, sof + 7}) {
-        bytes[at] = 0xfd;  // 65000 = 0xFDE8
-        bytes[at + 1] = 0xe8;
-    }
+    while (!(bytes.at(sof) == 0xff && bytes.at(sof + 1) == frame_marker)) ++sof;
+    bytes.at(sof + 5) = static_cast<uint8_t>(height >> 8);
+    bytes.at(sof + 6) = static_cast<uint8_t>(height);
+    bytes.at(sof + 7) = static_cast<uint8_t>(width >> 8);
+    bytes.at(sof + 8) = static_cast<uint8_t>(width);
+    return bytes;
+}
+
+TEST(DecodeJpeg, RefusesImagesOverTheBudgetBeforeAllocating) {
+    const Bytes bytes = with_frame_size(testing::solid_rgb_jpeg(8, 8, 1, 2, 3), 0xc0, 65000, 65000);
     const auto image = decode(bytes);
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().message, "Memory limit exceeded");
+}
+
+TEST(DecodeJpeg, PixelsAndTheDecodersBuffersShareTheBudget) {
+    // 14000 x 14000 grey pixels take 196 MB, within the budget, but a progressive file also
+    // holds every coefficient of the image (392 MB) while it is decoded.
+    const Bytes small = testing::encode_jpeg(solid(16, 16, {128}, true));
+    const auto image = decode(with_frame_size(small, 0xc2, 14000, 14000));
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().message, "Memory limit exceeded");
 }

@@ -30,6 +30,7 @@ struct JpegContext {
     ByteReader* reader;
     std::array<uint8_t, 64 * 1024> scratch;
     char message[JMSG_LENGTH_MAX];
+    bool out_of_memory;  // the failure was libjpeg's allocation limit, not the file
 };
 
 JpegContext* context_of(j_common_ptr cinfo) { return reinterpret_cast<JpegContext*>(cinfo->err); }
@@ -41,6 +42,9 @@ JpegContext* context_of(j_common_ptr cinfo) { return reinterpret_cast<JpegContex
 
 [[noreturn]] void on_error(j_common_ptr cinfo) {
     JpegContext* context = context_of(cinfo);
+    // Past its allocation limit libjpeg asks for a backing store, which this build has none of.
+    const int code = cinfo->err->msg_code;
+    context->out_of_memory = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE;
     cinfo->err->format_message(cinfo, context->message);
     std::longjmp(context->jump, 1);
 }
@@ -113,16 +117,23 @@ void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, uint32_t width, bool inverte
     }
 }
 
+// Starts decompression, which makes libjpeg allocate its buffers (a progressive file's
+// coefficients for the whole image) and checks that rows come out as `components` samples of
+// the header's width.
+bool start(jpeg_decompress_struct* cinfo, JpegContext* context, int components) {
+    if (setjmp(context->jump)) return false;
+    jpeg_start_decompress(cinfo);
+    if (cinfo->output_width != cinfo->image_width || cinfo->output_height != cinfo->image_height ||
+        cinfo->output_components != components) {
+        fail(context, "unexpected output size");
+    }
+    return true;
+}
+
 // Decodes every row of `image` into its pixels; CMYK rows go through `cmyk_row` and are
 // converted.
 bool read_rows(jpeg_decompress_struct* cinfo, JpegContext* context, Image* image, uint8_t* cmyk_row) {
     if (setjmp(context->jump)) return false;
-    jpeg_start_decompress(cinfo);
-    const int components = cmyk_row ? 4 : static_cast<int>(channel_count(image->format));
-    if (cinfo->output_width != image->width || cinfo->output_height != image->height ||
-        cinfo->output_components != components) {
-        fail(context, "unexpected output size");
-    }
     uint8_t* const pixels = image->data.data();
     const size_t row_bytes = image->row_bytes();
     while (cinfo->output_scanline < cinfo->output_height) {
@@ -154,6 +165,7 @@ Result<Image, DecodeError> decode_jpeg(ByteReader& reader) {
 
     const auto failure = [&]() {
         if (reader.error() != 0) return DecodeError{os_error_text(reader.error())};
+        if (context->out_of_memory) return memory_limit_exceeded();
         return format_error(ImageFormat::Jpeg, context->message);
     };
 
@@ -184,10 +196,15 @@ Result<Image, DecodeError> decode_jpeg(ByteReader& reader) {
                                        "colour with " + std::to_string(cinfo->num_components) + " components"));
     }
 
+    if (!fits_image_budget(cinfo->image_width, cinfo->image_height, pixel_bytes(format))) {
+        return Err(memory_limit_exceeded());
+    }
+    // What the budget leaves after the pixels is libjpeg's own allocation limit, in force before
+    // start() allocates; the pixels follow only once libjpeg's buffers have fitted.
+    const uint64_t image_bytes = uint64_t{cinfo->image_width} * cinfo->image_height * pixel_bytes(format);
+    cinfo->mem->max_memory_to_use = static_cast<long>(kImageByteBudget - image_bytes);
+    if (!start(cinfo, context.get(), cmyk ? 4 : static_cast<int>(channel_count(format)))) return Err(failure());
     VORX_TRY_ASSIGN(Image image, allocate_image(cinfo->image_width, cinfo->image_height, format));
-    // What the budget leaves after the pixels is libjpeg's own allocation limit (coefficient
-    // buffers of progressive files).
-    cinfo->mem->max_memory_to_use = static_cast<long>(kImageByteBudget - image.data.size());
 
     std::vector<uint8_t> cmyk_row(cmyk ? static_cast<size_t>(image.width) * 4 : 0);
     if (!read_rows(cinfo, context.get(), &image, cmyk ? cmyk_row.data() : nullptr)) return Err(failure());
