@@ -54,24 +54,30 @@ inline Result<UniqueFd, std::string> open_for_reading(const std::string& path) {
     return UniqueFd(fd);
 }
 
-// Opens `path` read-only and requires a regular file. The open does not wait: a FIFO without a
-// writer or a device must not stall the caller (the daemon serves every client on one thread).
-// A directory gives "Is a directory (os error 21)", any other kind of file "not a regular file".
-inline Result<UniqueFd, std::string> open_regular_file_for_reading(const std::string& path) {
+// Opens `path` read-only without waiting: a FIFO without a writer or a device must not stall
+// the caller (the daemon serves every client on one thread). Nothing may be read from the
+// descriptor before require_regular_file has accepted it.
+inline Result<UniqueFd, std::string> open_without_waiting(const std::string& path) {
     if (path.find('\0') != std::string::npos) return Err(std::string("file name contained an unexpected NUL byte"));
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Err(os_error_text(errno));
-    UniqueFd file(fd);
+    return UniqueFd(fd);
+}
+
+// Accepts a file opened by open_without_waiting for reading when it is a regular file, whose
+// reads then wait again. A directory gives "Is a directory (os error 21)", as reading it would;
+// any other kind of file "not a regular file".
+inline Result<void, std::string> require_regular_file(const UniqueFd& file) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return Err(os_error_text(errno));
+    if (::fstat(file.get(), &info) != 0) return Err(os_error_text(errno));
     if (S_ISDIR(info.st_mode)) return Err(os_error_text(EISDIR));
     if (!S_ISREG(info.st_mode)) return Err(std::string("not a regular file"));
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Err(os_error_text(errno));
-    return file;
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Err(os_error_text(errno));
+    return {};
 }
 
 } // namespace vorx

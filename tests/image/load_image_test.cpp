@@ -48,24 +48,37 @@ TEST(LoadImageFile, ReportsFileAndFormatErrors) {
     }
 }
 
-TEST(LoadImageFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
+TEST(LoadImageFile, ReadsOnlyRegularFilesAndNeverWaits) {
     // A FIFO with no writer would block a plain open (and with it every later daemon client).
+    // What is not a regular file is refused only when it would be read: the name is judged
+    // first, as for any file.
     const testing::TempDir dir;
-    const std::string fifo = (dir.path() / "pipe.png").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto from_fifo = load_image_file(fifo);
-    ASSERT_FALSE(from_fifo);
-    EXPECT_EQ(from_fifo.error().message, "not a regular file");
-
-    const std::string folder = (dir.path() / "folder.png").string();
-    std::filesystem::create_directory(folder);
-    const auto from_folder = load_image_file(folder);
-    ASSERT_FALSE(from_folder);
-    EXPECT_EQ(from_folder.error().message, "Is a directory (os error 21)");
-
-    const auto from_device = load_image_file("/dev/zero");
-    ASSERT_FALSE(from_device);
-    EXPECT_EQ(from_device.error().message, "not a regular file");
+    for (const char* name : {"pipe.png", "pipe.gif", "pipe"}) {
+        ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0600), 0) << name;
+    }
+    for (const char* name : {"folder.png", "folder.gif", "folder"}) {
+        ASSERT_TRUE(std::filesystem::create_directory(dir.path() / name)) << name;
+    }
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.jpg");
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {(dir.path() / "pipe.png").string(), "not a regular file"},
+        {(dir.path() / "pipe.gif").string(), "The image format Gif is not supported"},
+        {(dir.path() / "pipe").string(), "The image format could not be determined"},
+        {(dir.path() / "folder.png").string(), "Is a directory (os error 21)"},
+        {(dir.path() / "folder.gif").string(), "The image format Gif is not supported"},
+        {(dir.path() / "folder").string(), "The image format could not be determined"},
+        {(dir.path() / "zero.jpg").string(), "not a regular file"},
+        {"/dev/zero", "The image format could not be determined"},
+    };
+    for (const Case& c : cases) {
+        const auto image = load_image_file(c.path);
+        ASSERT_FALSE(image) << c.path;
+        EXPECT_EQ(image.error().message, c.message) << c.path;
+    }
 }
 
 TEST(LoadImageFile, ChoosesTheDecoderByExtensionAlone) {

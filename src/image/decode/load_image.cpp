@@ -17,19 +17,17 @@ DecodeError unsupported_format(ImageFormat format) {
     return {"The image format " + std::string(format_name(format)) + " is not supported"};
 }
 
+bool is_decoded(ImageFormat format) { return format == ImageFormat::Png || format == ImageFormat::Jpeg; }
+
 Result<Image, DecodeError> decode(ImageFormat format, ByteReader& reader) {
-    switch (format) {
-    case ImageFormat::Png: return decode_png(reader);
-    case ImageFormat::Jpeg: return decode_jpeg(reader);
-    default: return Err(unsupported_format(format));
-    }
+    return format == ImageFormat::Png ? decode_png(reader) : decode_jpeg(reader);
 }
 
 } // namespace
 
 Result<Image, DecodeError> load_image_file(const std::string& path) {
     // Opened before the extension is judged, and closed when the load ends however it ends.
-    Result<UniqueFd, std::string> file = open_regular_file_for_reading(path);
+    Result<UniqueFd, std::string> file = open_without_waiting(path);
     if (!file) return Err(DecodeError{file.take_error()});
 
     const std::optional<std::string_view> extension = path_extension(path);
@@ -39,6 +37,11 @@ Result<Image, DecodeError> load_image_file(const std::string& path) {
         return Err(DecodeError{"The file extension `." + debug_quote(*extension) +
                                "` was not recognized as an image format"});
     }
+    if (!is_decoded(*format)) return Err(unsupported_format(*format));
+    // Only a regular file is read: a FIFO or a device could stall the read or never end it.
+    if (Result<void, std::string> regular = require_regular_file(*file); !regular) {
+        return Err(DecodeError{regular.take_error()});
+    }
     ByteReader reader(file->get());
     return decode(*format, reader);
 }
@@ -46,6 +49,7 @@ Result<Image, DecodeError> load_image_file(const std::string& path) {
 Result<Image, DecodeError> decode_image_bytes(std::span<const uint8_t> bytes) {
     const std::optional<ImageFormat> format = format_from_signature(bytes);
     if (!format) return Err(undetermined_format());
+    if (!is_decoded(*format)) return Err(unsupported_format(*format));
     ByteReader reader(bytes);
     return decode(*format, reader);
 }
