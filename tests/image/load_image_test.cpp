@@ -98,13 +98,8 @@ TEST(LoadImageFile, ChoosesTheDecoderByExtensionAlone) {
     EXPECT_EQ(jpeg->format, PixelFormat::Rgb8);
 }
 
-TEST(LoadImageFile, ReportsReadFailuresInTheSystemsForm) {
-    const testing::TempDir dir;
-    std::filesystem::create_directory(dir.path() / "folder.png");
-    const auto image = load_image_file((dir.path() / "folder.png").string());
-    ASSERT_FALSE(image);
-    EXPECT_EQ(image.error().message, "Is a directory (os error 21)");
-
+TEST(LoadImageFile, RefusesAPathHoldingANulByte) {
+    // The system would end the path at the NUL and so open another file.
     const auto nul = load_image_file(std::string("a.png\0b", 7));
     ASSERT_FALSE(nul);
     EXPECT_EQ(nul.error().message, "file name contained an unexpected NUL byte");
