@@ -142,5 +142,27 @@ TEST(DecodePng, RefusesImagesOverTheBudgetBeforeAllocating) {
     }
 }
 
+// libpng keeps two rows of the image's width besides the image: a file of one very wide row
+// would take three times the budget. Refused before any of it is allocated.
+TEST(DecodePng, RefusesImagesWhoseRowBuffersGoOverTheBudget) {
+    struct Case {
+        uint32_t width;
+        int bit_depth, color_type;
+    };
+    const Case cases[] = {
+        {1u << 26, 16, PNG_COLOR_TYPE_RGBA},  // exactly the budget in one row
+        {1u << 25, 16, PNG_COLOR_TYPE_RGBA},  // half of it: the rows take the rest and more
+        {(1u << 29) - 1, 1, PNG_COLOR_TYPE_GRAY},  // 1-bit samples, 8 bits after expansion
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = testing::png_header(c.width, 1, c.bit_depth, c.color_type);
+        const Bytes idat = testing::png_chunk("IDAT", {0x78, 0x9c});
+        bytes.insert(bytes.end(), idat.begin(), idat.end());
+        const auto image = decode(bytes);
+        ASSERT_FALSE(image) << c.width;
+        EXPECT_EQ(image.error().message, "Memory limit exceeded");
+    }
+}
+
 } // namespace
 } // namespace vorx

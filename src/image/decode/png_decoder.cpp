@@ -1,13 +1,18 @@
 // PNG decoding. libpng reports errors by a longjmp back to the last setjmp; every libpng call
 // that can fail runs inside one of the small functions below, which hold no C++ object with a
 // destructor, so the jump skips nothing that needs cleaning up. Buffers are owned one level up.
+// libpng allocates through us: its own buffers (two rows as wide as the image's, among others)
+// get what the pixel budget leaves after the image.
 #include "image/decode/png_decoder.hpp"
 
 #include <png.h>
 
 #include <bit>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/os_error.hpp"
 
@@ -17,7 +22,37 @@ namespace {
 struct PngContext {
     ByteReader* reader;
     char message[192];  // libpng's description of the first error
+    size_t held = 0;                  // bytes libpng holds now
+    size_t limit = kImageByteBudget;  // bytes it may hold
+    bool refused = false;             // an allocation would have gone over the limit
 };
+
+// Each block libpng gets starts after a header that records its size.
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+png_voidp on_malloc(png_structp png, png_alloc_size_t size) {
+    auto* context = static_cast<PngContext*>(png_get_mem_ptr(png));
+    if (size > context->limit - context->held || size > SIZE_MAX - kBlockHeader) {
+        context->refused = true;
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(std::malloc(kBlockHeader + size));
+    if (block == nullptr) {
+        context->refused = true;
+        return nullptr;
+    }
+    *reinterpret_cast<size_t*>(block) = size;
+    context->held += size;
+    return block + kBlockHeader;
+}
+
+void on_free(png_structp png, png_voidp pointer) {
+    if (pointer == nullptr) return;
+    auto* context = static_cast<PngContext*>(png_get_mem_ptr(png));
+    unsigned char* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
+    context->held -= *reinterpret_cast<size_t*>(block);
+    std::free(block);
+}
 
 void on_error(png_structp png, png_const_charp message) {
     auto* context = static_cast<PngContext*>(png_get_error_ptr(png));
@@ -36,7 +71,8 @@ void on_read(png_structp png, png_bytep out, size_t length) {
 class PngReadState {
 public:
     explicit PngReadState(PngContext* context) {
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, context, on_error, on_warning);
+        png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, context, on_error, on_warning, context, on_malloc,
+                                        on_free);
         if (png_) info_ = png_create_info_struct(png_);
     }
     ~PngReadState() { png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr); }
@@ -121,6 +157,7 @@ Result<Image, DecodeError> decode_png(ByteReader& reader) {
     png_set_user_limits(state.png(), PNG_UINT_31_MAX, PNG_UINT_31_MAX);
 
     const auto failure = [&]() {
+        if (context.refused) return memory_limit_exceeded();
         if (reader.error() != 0) return DecodeError{os_error_text(reader.error())};
         return format_error(ImageFormat::Png, context.message);
     };
@@ -128,12 +165,19 @@ Result<Image, DecodeError> decode_png(ByteReader& reader) {
     PngHeader header{};
     if (!read_header(state.png(), state.info(), &header)) return Err(failure());
     const PixelFormat format = output_format(header);
-    VORX_TRY_ASSIGN(Image image, allocate_image(header.width, header.height, format));
+    if (!fits_image_budget(header.width, header.height, pixel_bytes(format))) return Err(memory_limit_exceeded());
+    const size_t row_bytes = static_cast<size_t>(header.width) * pixel_bytes(format);
+    const size_t image_bytes = row_bytes * header.height;
+    // From here libpng has what the image leaves; its row buffers are allocated next, before
+    // the image, so an image too wide for both fails before anything large is allocated.
+    context.limit = kImageByteBudget - image_bytes;
+    if (context.held > context.limit) return Err(memory_limit_exceeded());
 
     bool row_ok = false;
     int passes = 1;
-    if (!prepare_rows(state.png(), state.info(), &header, image.row_bytes(), &row_ok, &passes)) return Err(failure());
+    if (!prepare_rows(state.png(), state.info(), &header, row_bytes, &row_ok, &passes)) return Err(failure());
     if (!row_ok) return Err(unsupported_feature(ImageFormat::Png, "row layout"));
+    VORX_TRY_ASSIGN(Image image, allocate_image(header.width, header.height, format));
     if (!read_rows(state.png(), image.data.data(), image.row_bytes(), image.height, passes)) return Err(failure());
     return image;
 }
