@@ -8,25 +8,29 @@
 namespace vorx {
 namespace {
 
+// Index of map pixel (x, y) in row-major order.
+size_t pixel_index(int32_t x, int32_t y, int32_t width) {
+    return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+}
+
 // Labels 4-connected foreground components 1, 2, ... in raster order of their first pixel.
 // A pixel takes its label when popped, not when pushed, so it may be pushed more than once.
 int32_t label_components(std::span<const uint8_t> bitmap, int32_t width, int32_t height,
                          std::vector<int32_t>& labels) {
-    const auto w = static_cast<size_t>(width);
     labels.assign(bitmap.size(), 0);
     std::vector<MapPoint> stack;
     stack.reserve(256);
     int32_t next = 0;
     for (int32_t sy = 0; sy < height; ++sy)
         for (int32_t sx = 0; sx < width; ++sx) {
-            const size_t seed = static_cast<size_t>(sy) * w + static_cast<size_t>(sx);
+            const size_t seed = pixel_index(sx, sy, width);
             if (bitmap[seed] < 128 || labels[seed] != 0) continue;
             ++next;
             stack.push_back({sx, sy});
             while (!stack.empty()) {
                 const MapPoint p = stack.back();
                 stack.pop_back();
-                const size_t i = static_cast<size_t>(p.y) * w + static_cast<size_t>(p.x);
+                const size_t i = pixel_index(p.x, p.y, width);
                 if (labels[i] != 0 || bitmap[i] < 128) continue;
                 labels[i] = next;
                 if (p.x + 1 < width) stack.push_back({p.x + 1, p.y});
@@ -41,7 +45,7 @@ int32_t label_components(std::span<const uint8_t> bitmap, int32_t width, int32_t
 // True unless all four neighbours lie inside the map and carry the pixel's label.
 bool is_boundary(const std::vector<int32_t>& labels, int32_t width, int32_t height, int32_t x, int32_t y) {
     if (x == 0 || y == 0 || x + 1 >= width || y + 1 >= height) return true;
-    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+    const size_t i = pixel_index(x, y, width);
     const int32_t label = labels[i];
     return labels[i - 1] != label || labels[i + 1] != label || labels[i - static_cast<size_t>(width)] != label ||
            labels[i + static_cast<size_t>(width)] != label;
@@ -57,7 +61,7 @@ std::vector<Contour> find_contours(std::span<const uint8_t> bitmap, int32_t widt
     std::vector<uint32_t> boundary_count(static_cast<size_t>(count) + 1, 0);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            const int32_t label = labels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            const int32_t label = labels[pixel_index(x, y, width)];
             if (label != 0 && is_boundary(labels, width, height, x, y)) ++boundary_count[static_cast<size_t>(label)];
         }
     // Slot of each label in the result, or -1 when it has fewer than 3 boundary points.
@@ -71,7 +75,7 @@ std::vector<Contour> find_contours(std::span<const uint8_t> bitmap, int32_t widt
     }
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            const int32_t label = labels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            const int32_t label = labels[pixel_index(x, y, width)];
             if (label == 0) continue;
             const int32_t s = slot[static_cast<size_t>(label)];
             if (s >= 0 && is_boundary(labels, width, height, x, y)) contours[static_cast<size_t>(s)].push_back({x, y});

@@ -23,13 +23,13 @@ Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 struct PolarKey {
     Point point;
     float angle;
-    float distance;  // squared
+    float squared_distance;
 };
 
 // "a goes before b": a strictly smaller angle, or an equal angle and a strictly smaller
 // distance. With a NaN angle both directions are false, so the pair counts as equal.
 bool polar_less(const PolarKey& a, const PolarKey& b) {
-    return a.angle < b.angle || (a.angle == b.angle && a.distance < b.distance);
+    return a.angle < b.angle || (a.angle == b.angle && a.squared_distance < b.squared_distance);
 }
 
 // A stable bottom-up merge sort: an element of the right run is taken before one of the left
