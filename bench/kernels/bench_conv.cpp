@@ -93,21 +93,22 @@ void bench_network(const char* name, const std::vector<NetworkLayer>& layers, in
     init_thread_team();
     std::mt19937 rng(1234);
     std::vector<Prepared> prepared;
-    std::size_t in_max = 0, out_max = 0;
+    std::size_t in_max = 0, out_max = 0, scratch_max = 0;
     for (const NetworkLayer& l : layers) {
         prepared.push_back(prepare_layer(l, rng));
         in_max = std::max(in_max, prepared.back().in_size);
         out_max = std::max(out_max, prepared.back().out_size);
+        scratch_max = std::max(scratch_max, prepared.back().conv->scratch_floats(l.n, l.h, l.w));
     }
     const std::vector<float> producer = random_values(in_max, rng, 2.0f);
-    std::vector<float> src(in_max), dst(out_max);
+    std::vector<float> src(in_max), dst(out_max), scratch(scratch_max);
 
     using clock = std::chrono::steady_clock;
     for (int pass = 0; pass <= passes; ++pass) {  // pass 0 warms up
         for (Prepared& p : prepared) {
             std::copy_n(producer.begin(), p.in_size, src.begin());
             const auto start = clock::now();
-            p.conv->run(p.layer->n, p.layer->h, p.layer->w, src.data(), dst.data());
+            p.conv->run(p.layer->n, p.layer->h, p.layer->w, src.data(), dst.data(), scratch.data());
             const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
             if (pass > 0) p.ms.push_back(ms);
         }

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         for (size_t s = 0; s < plan->steps.size(); ++s) {
             PlannedStep& st = plan->steps[s];
             const auto t = Clock::now();
-            st.step->run(StepIo{st.in, st.out});
+            st.step->run(StepIo{st.in, st.out, st.scratch});
             step_ms[s].push_back(ms_since(t));
         }
         total.push_back(ms_since(run_start));

@@ -14,6 +14,7 @@ struct PlannedStep {
     std::unique_ptr<Step> step;
     std::vector<const void*> in;
     std::vector<void*> out;
+    void* scratch = nullptr;
     int32_t op = -1;  // the model op it runs (-1 for a layout conversion or an output copy)
 };
 
@@ -24,7 +25,7 @@ struct Plan {
     std::vector<AlignedBuffer> folded;  // values computed while planning
 
     void run() {
-        for (PlannedStep& s : steps) s.step->run(StepIo{s.in, s.out});
+        for (PlannedStep& s : steps) s.step->run(StepIo{s.in, s.out, s.scratch});
     }
 };
 

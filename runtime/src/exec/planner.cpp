@@ -69,7 +69,11 @@ Result<const void*> Planner::fold(size_t op_index, std::span<const ValueInfo* co
     std::vector<const void*> src;
     for (const ValueInfo* v : in) src.push_back(v->data);
     void* dst = buffer.data();
-    (*step)->run(StepIo{src, std::span<void* const>(&dst, 1)});
+    AlignedBuffer scratch;
+    if (!scratch.allocate(static_cast<size_t>(std::max<int64_t>((*step)->scratch_bytes(), 0)))) {
+        return fail("out of memory planning " + mop.name);
+    }
+    (*step)->run(StepIo{src, std::span<void* const>(&dst, 1), scratch.data()});
     plan_->folded.push_back(std::move(buffer));
     return static_cast<const void*>(dst);
 }

@@ -25,6 +25,7 @@ struct Planner::Builder {
     std::vector<std::array<int32_t, 2>> repr;  // per tensor: its buffer in plain / nhwc, or -1
     std::vector<Layout> primary;               // per tensor: the layout it was made in
     std::vector<std::vector<int32_t>> step_in, step_out;
+    std::vector<int32_t> step_scratch;  // per step: its scratch buffer, or -1
 
     Builder(const Model& m, const SessionGraph& g, Plan& p)
         : model(m), graph(g), plan(p), repr(m.tensor_names.size(), {-1, -1}),
@@ -44,7 +45,14 @@ struct Planner::Builder {
             buffers[b].first = std::min(buffers[b].first, index);
             buffers[b].last = std::max(buffers[b].last, index);
         }
-        plan.steps.push_back(PlannedStep{std::move(step), {}, {}, op});
+        // Scratch lives in the arena for this step only.
+        int32_t scratch = -1;
+        if (const int64_t bytes = step->scratch_bytes(); bytes > 0) {
+            scratch = add_buffer(Buffer::Kind::arena, bytes, nullptr);
+            buffers[scratch].first = buffers[scratch].last = index;
+        }
+        step_scratch.push_back(scratch);
+        plan.steps.push_back(PlannedStep{std::move(step), {}, {}, nullptr, op});
         step_in.push_back(std::move(in));
         step_out.push_back(std::move(out));
     }
@@ -238,7 +246,11 @@ Result<std::unique_ptr<Plan>> Planner::build(std::span<void* const> inputs, std:
     const ArenaLayout layout = place_in_arena(requests);
     if (layout.size + folded_bytes_ > byte_limit) return fail("the plan exceeds the memory limit");
     if (static_cast<size_t>(layout.size) > arena.size()) {
-        if (!arena.allocate(static_cast<size_t>(layout.size))) return fail("out of memory for the session's buffers");
+        // A quarter more than before, within the limit: the next, slightly larger input shape
+        // then finds its memory in place, its pages already touched.
+        const int64_t grown = static_cast<int64_t>(arena.size() + arena.size() / 4);
+        const int64_t size = std::max(layout.size, std::min(grown, byte_limit - folded_bytes_));
+        if (!arena.allocate(static_cast<size_t>(size))) return fail("out of memory for the session's buffers");
         // Touch every page once now rather than during the first run.
         if (arena.data() != nullptr) std::memset(arena.data(), 0, arena.size());
     }
@@ -248,6 +260,7 @@ Result<std::unique_ptr<Plan>> Planner::build(std::span<void* const> inputs, std:
     for (size_t s = 0; s < plan.steps.size(); ++s) {
         for (const int32_t id : b.step_in[s]) plan.steps[s].in.push_back(b.buffers[id].ptr);
         for (const int32_t id : b.step_out[s]) plan.steps[s].out.push_back(b.buffers[id].ptr);
+        if (b.step_scratch[s] >= 0) plan.steps[s].scratch = b.buffers[b.step_scratch[s]].ptr;
     }
     return std::move(plan_);
 }

@@ -117,8 +117,8 @@ void Session::resize() {
         TensorState& state = TensorState::of(*t);
         const int64_t count = TensorState::count(*t);
         const int64_t bytes = count * static_cast<int64_t>(kElementBytes);
-        const bool fits = count >= 0 && bytes <= budget &&
-                          (static_cast<int64_t>(state.memory.size()) == bytes || state.memory.allocate(static_cast<size_t>(bytes)));
+        // Memory from an earlier, larger shape is kept: its pages are already touched.
+        const bool fits = count >= 0 && bytes <= budget && state.memory.reserve(static_cast<size_t>(bytes));
         budget -= std::max<int64_t>(bytes, 0);
         TensorState::set_host(*t, fits ? state.memory.data() : nullptr);
         in_memory.push_back(state.memory.data());
@@ -139,6 +139,7 @@ void Session::resize() {
     // Output memory is swapped in only when the whole plan succeeds.
     std::vector<AlignedBuffer> out_buffers(output_tensors_.size());
     std::vector<bool> out_is_input(output_tensors_.size(), false);
+    std::vector<bool> out_kept(output_tensors_.size(), false);
     std::vector<void*> out_memory;
     for (size_t k = 0; k < output_tensors_.size(); ++k) {
         const auto in = std::find(input_tensors_.begin(), input_tensors_.end(), output_tensors_[k]);
@@ -149,6 +150,12 @@ void Session::resize() {
         }
         const int64_t bytes = planner.value(graph_.outputs[k]).count() * static_cast<int64_t>(kElementBytes);
         budget -= bytes;
+        AlignedBuffer& current = TensorState::of(*output_tensors_[k]).memory;
+        if (budget >= 0 && current.size() >= static_cast<size_t>(bytes) && bytes > 0) {
+            out_kept[k] = true;  // large enough already, its pages touched
+            out_memory.push_back(current.data());
+            continue;
+        }
         if (budget < 0 || !out_buffers[k].allocate(static_cast<size_t>(bytes))) {
             notice("not enough memory for output %s", model_.tensor_names[graph_.outputs[k]].c_str());
             return;
@@ -164,7 +171,7 @@ void Session::resize() {
     plan_ = std::move(*plan);
     for (size_t k = 0; k < output_tensors_.size(); ++k) {
         MNN::Tensor& t = *output_tensors_[k];
-        if (!out_is_input[k]) TensorState::of(t).memory = std::move(out_buffers[k]);
+        if (!out_is_input[k] && !out_kept[k]) TensorState::of(t).memory = std::move(out_buffers[k]);
         const ValueInfo& v = plan_->values[graph_.outputs[k]];
         t.buffer().type = halide_type(v.dtype);
         TensorState::set_dims(t, std::vector<int>(v.dims.begin(), v.dims.end()));

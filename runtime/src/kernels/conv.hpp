@@ -7,6 +7,7 @@
 // spread over the OpenMP team of the calling thread (omp_get_max_threads()).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,9 +64,17 @@ public:
     // reason in `error`, when the shape cannot be run.
     virtual bool prepare(int32_t n, int32_t h, int32_t w, std::string* error) = 0;
 
-    // src: [n][h][w][in_channels], dst: [n][oh][ow][out_channels], both dense NHWC.
-    // prepare() has succeeded for this shape.
-    virtual void run(int32_t n, int32_t h, int32_t w, const float* src, float* dst) = 0;
+    // Floats of working memory a run for this shape needs besides src and dst (0 for most
+    // layers); the caller owns it, so that it can share it with other work.
+    virtual std::size_t scratch_floats(int32_t n, int32_t h, int32_t w) const {
+        (void)n, (void)h, (void)w;
+        return 0;
+    }
+
+    // src: [n][h][w][in_channels], dst: [n][oh][ow][out_channels], both dense NHWC; scratch:
+    // scratch_floats(n, h, w) floats (may be null when that is 0). prepare() has succeeded
+    // for this shape.
+    virtual void run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, float* scratch) = 0;
 
 protected:
     explicit ConvLayer(const ConvSpec& spec) : spec_(spec) {}

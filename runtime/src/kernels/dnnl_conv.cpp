@@ -50,7 +50,8 @@ public:
           post_ops_(std::move(post_ops)), fused_(dnnl_fusable_prefix(post_ops_)) {}
 
     bool prepare(int32_t n, int32_t h, int32_t w, std::string* error) override;
-    void run(int32_t n, int32_t h, int32_t w, const float* src, float* dst) override;
+    std::size_t scratch_floats(int32_t n, int32_t h, int32_t w) const override;
+    void run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, float* scratch) override;
 
     std::string implementation(int32_t n, int32_t h, int32_t w);
 
@@ -80,7 +81,6 @@ private:
     };
     std::vector<Weights> weights_;  // reordered once per form and format
     std::vector<float> taps_bias_;  // the bias repeated per kernel tap, for TapsThenScatter
-    std::vector<float> taps_;  // TapsThenScatter's intermediate; grows only in prepare
     std::unique_ptr<ConvLayer> direct_;
 };
 
@@ -129,10 +129,6 @@ void DnnlConvLayer::build_dnnl(Plan& plan) {
         plan.form.reset();
         plan.impl = std::string(kDirect) + " (oneDNN offers " + p.impl + ")";
         return;
-    }
-    if (form == DnnlForm::TapsThenScatter) {
-        const std::size_t need = p.dst.get_size() / sizeof(float);
-        if (taps_.size() < need) taps_.resize(need);
     }
     const dnnl::engine& engine = dnnl_cpu_engine();
     plan.src = dnnl::memory(p.src, engine, nullptr);
@@ -190,7 +186,7 @@ void DnnlConvLayer::run_direct(int32_t n, int32_t h, int32_t w, const float* src
     // Only reached for a shape whose plan could not be rebuilt, or on a oneDNN failure; the
     // direct layer's own allocation failing here leaves nothing sound to compute with.
     try {
-        direct().run(n, h, w, src, dst);
+        direct().run(n, h, w, src, dst, nullptr);
     } catch (const std::bad_alloc&) {
         std::fputs("vorx: out of memory in a convolution layer\n", stderr);
         std::abort();
@@ -211,7 +207,16 @@ bool DnnlConvLayer::prepare(int32_t n, int32_t h, int32_t w, std::string* error)
     return true;
 }
 
-void DnnlConvLayer::run(int32_t n, int32_t h, int32_t w, const float* src, float* dst) {
+std::size_t DnnlConvLayer::scratch_floats(int32_t n, int32_t h, int32_t w) const {
+    // TapsThenScatter's pointwise stage writes every input pixel's kernel taps before they are
+    // spread over the output.
+    if (dnnl_form(spec_, h, w) != DnnlForm::TapsThenScatter) return 0;
+    return static_cast<std::size_t>(n) * static_cast<std::size_t>(h) * static_cast<std::size_t>(w) *
+           static_cast<std::size_t>(spec_.kernel_h) * static_cast<std::size_t>(spec_.kernel_w) *
+           static_cast<std::size_t>(spec_.out_channels);
+}
+
+void DnnlConvLayer::run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, float* scratch) {
     std::lock_guard lock(mutex_);
     Plan* plan = find_plan(n, h, w, omp_get_max_threads());
     if (plan == nullptr) {
@@ -221,21 +226,21 @@ void DnnlConvLayer::run(int32_t n, int32_t h, int32_t w, const float* src, float
             plan = nullptr;
         }
     }
-    if (plan == nullptr || !plan->form) {
+    const bool scatter = plan != nullptr && plan->form == DnnlForm::TapsThenScatter;
+    if (plan == nullptr || !plan->form || (scatter && scratch == nullptr)) {
         run_direct(n, h, w, src, dst);
         return;
     }
-    const bool scatter = *plan->form == DnnlForm::TapsThenScatter;
     try {
         plan->src.set_data_handle(const_cast<float*>(src));
-        plan->dst.set_data_handle(scatter ? taps_.data() : dst);
+        plan->dst.set_data_handle(scatter ? scratch : dst);
         plan->primitive.execute(dnnl_cpu_stream(), plan->args);
     } catch (const dnnl::error&) {
         run_direct(n, h, w, src, dst);
         return;
     }
     if (scatter) {
-        scatter_taps(taps_.data(), n, h, w, spec_.kernel_h, spec_.kernel_w, spec_.out_channels,
+        scatter_taps(scratch, n, h, w, spec_.kernel_h, spec_.kernel_w, spec_.out_channels,
                      tail(), dst);
     } else {
         const int64_t oh = conv_output_extent(h, spec_.kernel_h, spec_.stride_h, spec_.dilate_h,

@@ -36,7 +36,11 @@ class ConvStep final : public Step {
 public:
     ConvStep(ConvLayer* layer, const Dims& in) : layer_(layer), n_(in[0]), h_(in[2]), w_(in[3]) {}
     void run(const StepIo& io) override {
-        layer_->run(n_, h_, w_, static_cast<const float*>(io.in[0]), static_cast<float*>(io.out[0]));
+        layer_->run(n_, h_, w_, static_cast<const float*>(io.in[0]), static_cast<float*>(io.out[0]),
+                    static_cast<float*>(io.scratch));
+    }
+    int64_t scratch_bytes() const override {
+        return static_cast<int64_t>(layer_->scratch_floats(n_, h_, w_) * sizeof(float));
     }
 
 private:

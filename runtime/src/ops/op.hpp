@@ -37,6 +37,7 @@ struct ValueInfo {
 struct StepIo {
     std::span<const void* const> in;
     std::span<void* const> out;
+    void* scratch = nullptr;  // scratch_bytes() of working memory, shared with other steps
 };
 
 // One op planned for fixed input shapes.
@@ -44,6 +45,8 @@ class Step {
 public:
     virtual ~Step() = default;
     virtual void run(const StepIo& io) = 0;
+    // Working memory the step needs while it runs; the planner places it in the arena.
+    virtual int64_t scratch_bytes() const { return 0; }
 };
 
 enum class OpKind : uint8_t {

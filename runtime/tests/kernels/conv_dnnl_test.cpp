@@ -82,7 +82,7 @@ TEST(DnnlConvLayer, RunsManyShapesOnOneLayer) {
         d.bias = params.bias;
         const std::vector<double> want = reference_conv(c, d);
         std::vector<float> got(want.size());
-        layer->run(c.n, c.h, c.w, d.src.data(), got.data());
+        run_layer(*layer, c.n, c.h, c.w, d.src.data(), got.data());
         EXPECT_LE(relative_error(got, want), 2e-6) << c.n << "x" << c.h << "x" << c.w;
     }
 }
@@ -103,7 +103,7 @@ TEST(DnnlConvLayer, RunsAtATeamSizeItWasNotPreparedFor) {
         EXPECT_EQ(conv_implementation(*layer, c.n, c.h, c.w), "") << c.name;
         const std::vector<double> want = reference_conv(c, d);
         std::vector<float> got(want.size());
-        layer->run(c.n, c.h, c.w, d.src.data(), got.data());
+        run_layer(*layer, c.n, c.h, c.w, d.src.data(), got.data());
         EXPECT_LE(relative_error(got, want), tolerance(c)) << c.name;
         EXPECT_NE(conv_implementation(*layer, c.n, c.h, c.w), "") << c.name;
     }

@@ -149,8 +149,13 @@ std::vector<float> run_case(ConvFactory create, const ConvCase& c, const ConvDat
     const int64_t ow = reference_extent(c.w, s.kernel_w, s.stride_w, s.dilate_w, s.pad_left,
                                         s.pad_right, s.transposed);
     std::vector<float> dst(size_t(c.n * oh * ow * s.out_channels), NAN);
-    layer->run(c.n, c.h, c.w, d.src.data(), dst.data());
+    run_layer(*layer, c.n, c.h, c.w, d.src.data(), dst.data());
     return dst;
+}
+
+void run_layer(ConvLayer& layer, int32_t n, int32_t h, int32_t w, const float* src, float* dst) {
+    std::vector<float> scratch(layer.scratch_floats(n, h, w), NAN);
+    layer.run(n, h, w, src, dst, scratch.empty() ? nullptr : scratch.data());
 }
 
 } // namespace vorx::rt::kernels::testing

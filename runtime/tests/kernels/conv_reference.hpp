@@ -51,6 +51,9 @@ using ConvFactory = std::unique_ptr<ConvLayer> (*)(const ConvSpec&, std::vector<
                                                    std::string*);
 std::vector<float> run_case(ConvFactory create, const ConvCase& c, const ConvData& d);
 
+// Runs a prepared layer with the scratch memory it asks for.
+void run_layer(ConvLayer& layer, int32_t n, int32_t h, int32_t w, const float* src, float* dst);
+
 // A table of layers covering every class the networks use and the unusual geometries.
 std::vector<ConvCase> conv_cases();
 
