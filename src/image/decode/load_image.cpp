@@ -20,7 +20,11 @@ DecodeError unsupported_format(ImageFormat format) {
 bool is_decoded(ImageFormat format) { return format == ImageFormat::Png || format == ImageFormat::Jpeg; }
 
 Result<Image, DecodeError> decode(ImageFormat format, ByteReader& reader) {
-    return format == ImageFormat::Png ? decode_png(reader) : decode_jpeg(reader);
+    switch (format) {
+    case ImageFormat::Png: return decode_png(reader);
+    case ImageFormat::Jpeg: return decode_jpeg(reader);
+    default: return Err(unsupported_format(format));
+    }
 }
 
 } // namespace
@@ -37,8 +41,9 @@ Result<Image, DecodeError> load_image_file(const std::string& path) {
         return Err(DecodeError{"The file extension `." + debug_quote(*extension) +
                                "` was not recognized as an image format"});
     }
+    // A format that is not decoded is refused by name, whatever the file is; only a regular file
+    // is read, since a FIFO or a device could stall the read or never end it.
     if (!is_decoded(*format)) return Err(unsupported_format(*format));
-    // Only a regular file is read: a FIFO or a device could stall the read or never end it.
     if (Result<void, std::string> regular = require_regular_file(*file); !regular) {
         return Err(DecodeError{regular.take_error()});
     }
@@ -49,7 +54,6 @@ Result<Image, DecodeError> load_image_file(const std::string& path) {
 Result<Image, DecodeError> decode_image_bytes(std::span<const uint8_t> bytes) {
     const std::optional<ImageFormat> format = format_from_signature(bytes);
     if (!format) return Err(undetermined_format());
-    if (!is_decoded(*format)) return Err(unsupported_format(*format));
     ByteReader reader(bytes);
     return decode(*format, reader);
 }
