@@ -7,8 +7,9 @@
 
 namespace vorx::cli {
 
-// The file-name part of the process path (the last component that is not "." or ".."), or the
-// command's own name when there is none or it is not UTF-8.
+// The file-name part of the process path: its last component, "." components and trailing
+// slashes left out. The command's own name when there is none ("/", a path ending in "..") or
+// it is not UTF-8.
 std::string program_name(std::string_view process_path);
 
 // The help, ending in a newline. The long form puts each help text under its option and lists
