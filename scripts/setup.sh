@@ -12,7 +12,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends \
   build-essential cmake ninja-build pkg-config git ca-certificates \
-  clang libclang-rt-14-dev \
+  clang libclang-rt-14-dev libomp-dev \
   libdnnl-dev libflatbuffers-dev flatbuffers-compiler \
   libpolyclipping-dev libeigen3-dev \
   libpng-dev libjpeg62-turbo-dev \
