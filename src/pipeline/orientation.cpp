@@ -1,6 +1,7 @@
 // Orientation classifier: preprocessing, softmax and class choice; rotation by class.
 #include "pipeline/orientation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -75,8 +76,9 @@ Result<OrientationResult, OcrError> classify(OrientationClassifier& classifier, 
     if (!classifier.runner) return Err(OcrError::preprocess("orientation classifier has no model"));
     const int32_t width = classifier.config.input_width;
     const int32_t height = classifier.config.input_height;
-    if (width <= 0 || height <= 0 ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 > kImageByteBudget) {
+    // The resized image and the float input tensor (12 bytes per pixel) must both fit the budget.
+    const uint64_t bytes_per_pixel = std::max<uint64_t>(3 * sizeof(float), pixel_bytes(image.format));
+    if (width <= 0 || height <= 0 || !fits_image_budget(uint64_t(width), uint64_t(height), bytes_per_pixel)) {
         return Err(OcrError::preprocess("orientation classifier input size " + std::to_string(width) + "x" +
                                         std::to_string(height) + " is out of range"));
     }

@@ -30,7 +30,7 @@ Result<Image, OcrError> warp_perspective(const Image& page, const Transform3& in
                                          int32_t height) {
     const uint32_t out_w = static_cast<uint32_t>(std::max(width, 0));
     const uint32_t out_h = static_cast<uint32_t>(std::max(height, 0));
-    if (static_cast<uint64_t>(out_w) * out_h * 3 > kImageByteBudget) {
+    if (!fits_image_budget(out_w, out_h, 3)) {
         return Err(OcrError::image("crop of " + std::to_string(out_w) + "x" + std::to_string(out_h) +
                                    " pixels exceeds the image memory budget"));
     }

@@ -71,10 +71,9 @@ Result<void, OcrError> fill_crop_planes(const Image& crop, int32_t model_height,
 Result<NdArray, OcrError> batch_tensor(std::span<const Image> crops, const Batch& batch, int32_t channels,
                                        int32_t model_height) {
     const size_t count = batch.indices.size();
-    // Bytes in doubles: exact enough to compare with the budget, and no overflow.
-    const double bytes = static_cast<double>(channels) * model_height * batch.width * static_cast<double>(count) *
-                         sizeof(float);
-    if (batch.width <= 0 || bytes > static_cast<double>(kImageByteBudget)) {
+    // Wb columns of count x H rows, C floats each; the settings check made C and H positive.
+    if (batch.width <= 0 || !fits_image_budget(uint64_t(batch.width), uint64_t(model_height) * count,
+                                               uint64_t(channels) * sizeof(float))) {
         return Err(OcrError::preprocess("recognition batch of width " + std::to_string(batch.width) +
                                         " exceeds the memory budget"));
     }

@@ -120,8 +120,9 @@ TEST(Classify, ModelErrorsPassThrough) {
     EXPECT_EQ(r.error(), OcrError::invalid_input_shape());
 }
 
-TEST(Classify, InputSizeMustBePositive) {
-    for (const auto& [w, h] : {std::pair{0, 48}, std::pair{192, -1}}) {
+TEST(Classify, InputSizeMustBePositiveAndItsTensorFitTheBudget) {
+    // 8192 x 8192 pixels would take 768 MiB as a float tensor.
+    for (const auto& [w, h] : {std::pair{0, 48}, std::pair{192, -1}, std::pair{8192, 8192}}) {
         auto model = std::make_unique<ScriptedModel>([](const NdArray&) { return make_array({1, 1}, {1.0f}); });
         ScriptedModel& fake = *model;
         OrientationClassifier classifier = classifier_with(std::move(model), w, h);
