@@ -98,6 +98,18 @@ TEST(BuildWordBoxes, WordsWithoutColumnsAreDropped) {
     expect_quad(boxes[0][0].points, rect_box(8.75f, 0, 26.25f, 20));  // char_width 7.5
 }
 
+TEST(BuildWordBoxes, FewerConfidencesThanWordsCutTheList) {
+    // Three words, two confidence entries: the third word is left out, and the second, whose
+    // characters stand at positions 3 and 4, has no confidence of its own.
+    const auto r = one_line("ab cd ef", {1, 3, 6, 8, 11, 13, 16, 18}, {0.9f, 0.8f});
+    const auto boxes = build_word_boxes(std::vector<Box>{rect_box(0, 0, 100, 20)}, r);
+    ASSERT_EQ(boxes[0].size(), 2u);
+    EXPECT_EQ(boxes[0][0].text, "ab");
+    EXPECT_EQ(boxes[0][1].text, "cd");
+    EXPECT_FLOAT_EQ(boxes[0][0].score, 0.85f);
+    EXPECT_EQ(boxes[0][1].score, 0.0f);
+}
+
 TEST(BuildWordBoxes, SlantedLineBoxCarriesTheWordsAlongItsEdges) {
     const Box slanted{Point{0, 0}, {100, 10}, {100, 30}, {0, 20}};
     // One word at columns 4, 6, 8 in cells of 5: char_width 10, the word spans x 17.5 .. 47.5.
