@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed corpus: small valid models covering the op kinds of the real
 // networks (a conv region with fused activations, pooling, resizing, the int32 shape
-// arithmetic, attention-like matrix products). Usage: vorx_fuzz_runtime_seeds <folder>.
+// arithmetic, attention-like matrix products), each also cut short and with altered bytes.
+// Usage: vorx_fuzz_runtime_seeds <folder>.
 #include <cstdio>
 #include <string>
 
@@ -112,6 +113,14 @@ std::vector<uint8_t> pooling() {
     return b.finish();
 }
 
+// The model, its first 60 percent, and a copy with every 37th byte of its middle half inverted.
+bool write_variants(const std::string& path, const std::vector<uint8_t>& model) {
+    const std::vector<uint8_t> cut(model.begin(), model.begin() + static_cast<long>(model.size() * 6 / 10));
+    std::vector<uint8_t> altered = model;
+    for (size_t i = model.size() / 4; i < model.size() * 3 / 4; i += 37) altered[i] = static_cast<uint8_t>(~altered[i]);
+    return write(path + ".mnn", model) && write(path + ".cut.mnn", cut) && write(path + ".altered.mnn", altered);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +129,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok = write(dir + "/conv_region.mnn", conv_region()) && write(dir + "/shape_arithmetic.mnn", shape_arithmetic()) &&
-                    write(dir + "/attention.mnn", attention()) && write(dir + "/pooling.mnn", pooling());
+    const bool ok = write_variants(dir + "/conv_region", conv_region()) &&
+                    write_variants(dir + "/shape_arithmetic", shape_arithmetic()) &&
+                    write_variants(dir + "/attention", attention()) && write_variants(dir + "/pooling", pooling());
     return ok ? 0 : 1;
 }
