@@ -108,7 +108,7 @@ void bench_network(const char* name, const std::vector<NetworkLayer>& layers, in
         for (Prepared& p : prepared) {
             std::copy_n(producer.begin(), p.in_size, src.begin());
             const auto start = clock::now();
-            p.conv->run(p.layer->n, p.layer->h, p.layer->w, src.data(), dst.data(), scratch.data());
+            p.conv->run(p.layer->n, p.layer->h, p.layer->w, src.data(), dst.data(), scratch);
             const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
             if (pass > 0) p.ms.push_back(ms);
         }
@@ -127,7 +127,7 @@ void bench_network(const char* name, const std::vector<NetworkLayer>& layers, in
         t.layers += p.layer->repeat;
         t.ms += ms;
         t.gflop += p.gflop * p.layer->repeat;
-        const std::string impl = conv_implementation(*p.conv, p.layer->n, p.layer->h, p.layer->w);
+        const std::string impl = p.conv->implementation(p.layer->n, p.layer->h, p.layer->w);
         if (t.impl.find(impl) == std::string::npos) t.impl += (t.impl.empty() ? "" : ", ") + impl;
         all.layers += p.layer->repeat;
         all.ms += ms;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,18 @@ public:
     }
 
     // src: [n][h][w][in_channels], dst: [n][oh][ow][out_channels], both dense NHWC; scratch:
-    // scratch_floats(n, h, w) floats (may be null when that is 0). prepare() has succeeded
-    // for this shape.
-    virtual void run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, float* scratch) = 0;
+    // at least scratch_floats(n, h, w) floats, asked for at the current team size. prepare()
+    // has succeeded for this shape.
+    virtual void run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, std::span<float> scratch) = 0;
+
+    // How the layer runs inputs of batch n and size h x w at the current team size: the kernel's
+    // name (for example "brgconv:avx512_core" or "winograd:avx512"), "direct" for the runtime's
+    // own loops (followed by the reason when oneDNN was passed over), or empty when the layer
+    // has not been prepared for that shape.
+    virtual std::string implementation(int32_t n, int32_t h, int32_t w) {
+        (void)n, (void)h, (void)w;
+        return "direct";
+    }
 
 protected:
     explicit ConvLayer(const ConvSpec& spec) : spec_(spec) {}

@@ -66,7 +66,7 @@ public:
         return conv_output_size(spec_, n, h, w, &oh, &ow, error);
     }
 
-    void run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, float* scratch) override;
+    void run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, std::span<float> scratch) override;
 
 private:
     // Adds the products of one input pixel with one kernel tap to one output pixel.
@@ -97,7 +97,7 @@ void DirectConvLayer::accumulate(const float* __restrict in, const float* __rest
     }
 }
 
-void DirectConvLayer::run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, float*) {
+void DirectConvLayer::run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, std::span<float>) {
     const ConvSpec& s = spec_;
     const int64_t oh = conv_output_extent(h, s.kernel_h, s.stride_h, s.dilate_h, s.pad_top,
                                           s.pad_bottom, s.transposed);

@@ -51,9 +51,9 @@ public:
 
     bool prepare(int32_t n, int32_t h, int32_t w, std::string* error) override;
     std::size_t scratch_floats(int32_t n, int32_t h, int32_t w) const override;
-    void run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, float* scratch) override;
+    void run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, std::span<float> scratch) override;
 
-    std::string implementation(int32_t n, int32_t h, int32_t w);
+    std::string implementation(int32_t n, int32_t h, int32_t w) override;
 
 private:
     Plan* find_plan(int32_t n, int32_t h, int32_t w, int threads);
@@ -186,7 +186,7 @@ void DnnlConvLayer::run_direct(int32_t n, int32_t h, int32_t w, const float* src
     // Only reached for a shape whose plan could not be rebuilt, or on a oneDNN failure; the
     // direct layer's own allocation failing here leaves nothing sound to compute with.
     try {
-        direct().run(n, h, w, src, dst, nullptr);
+        direct().run(n, h, w, src, dst, {});
     } catch (const std::bad_alloc&) {
         std::fputs("vorx: out of memory in a convolution layer\n", stderr);
         std::abort();
@@ -216,7 +216,7 @@ std::size_t DnnlConvLayer::scratch_floats(int32_t n, int32_t h, int32_t w) const
            static_cast<std::size_t>(spec_.out_channels);
 }
 
-void DnnlConvLayer::run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, float* scratch) {
+void DnnlConvLayer::run(int32_t n, int32_t h, int32_t w, const float* src, float* dst, std::span<float> scratch) {
     std::lock_guard lock(mutex_);
     Plan* plan = find_plan(n, h, w, omp_get_max_threads());
     if (plan == nullptr) {
@@ -227,20 +227,20 @@ void DnnlConvLayer::run(int32_t n, int32_t h, int32_t w, const float* src, float
         }
     }
     const bool scatter = plan != nullptr && plan->form == DnnlForm::TapsThenScatter;
-    if (plan == nullptr || !plan->form || (scatter && scratch == nullptr)) {
+    if (plan == nullptr || !plan->form || (scatter && scratch.size() < scratch_floats(n, h, w))) {
         run_direct(n, h, w, src, dst);
         return;
     }
     try {
         plan->src.set_data_handle(const_cast<float*>(src));
-        plan->dst.set_data_handle(scatter ? scratch : dst);
+        plan->dst.set_data_handle(scatter ? scratch.data() : dst);
         plan->primitive.execute(dnnl_cpu_stream(), plan->args);
     } catch (const dnnl::error&) {
         run_direct(n, h, w, src, dst);
         return;
     }
     if (scatter) {
-        scatter_taps(scratch, n, h, w, spec_.kernel_h, spec_.kernel_w, spec_.out_channels,
+        scatter_taps(scratch.data(), n, h, w, spec_.kernel_h, spec_.kernel_w, spec_.out_channels,
                      tail(), dst);
     } else {
         const int64_t oh = conv_output_extent(h, spec_.kernel_h, spec_.stride_h, spec_.dilate_h,
@@ -267,13 +267,6 @@ std::unique_ptr<ConvLayer> create_dnnl_conv(const ConvSpec& spec, std::vector<fl
     fold_leading_affine(weight, bias, post_ops);
     return std::make_unique<DnnlConvLayer>(spec, std::move(weight), std::move(bias),
                                            std::move(post_ops));
-}
-
-std::string conv_implementation(ConvLayer& layer, int32_t n, int32_t h, int32_t w) {
-    if (auto* dnnl_layer = dynamic_cast<DnnlConvLayer*>(&layer)) {
-        return dnnl_layer->implementation(n, h, w);
-    }
-    return kDirect;
 }
 
 } // namespace vorx::rt::kernels

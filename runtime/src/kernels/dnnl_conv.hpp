@@ -17,10 +17,4 @@ std::unique_ptr<ConvLayer> create_dnnl_conv(const ConvSpec& spec, std::vector<fl
                                             std::vector<float> bias,
                                             std::vector<PostOp> post_ops, std::string* error);
 
-// How `layer` runs inputs of batch n and size h x w at the current OpenMP team size: oneDNN's
-// implementation name (for example "brgconv:avx512_core"), "direct" for the runtime's own
-// loops (followed by the reason when oneDNN was passed over), or empty when the layer has not
-// been prepared for that shape.
-std::string conv_implementation(ConvLayer& layer, int32_t n, int32_t h, int32_t w);
-
 } // namespace vorx::rt::kernels

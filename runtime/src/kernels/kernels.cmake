@@ -14,6 +14,8 @@ add_library(vorx_runtime_kernels STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dnnl_post_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/post_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tap_scatter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/threads.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/threads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/winograd_kernels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/winograd_layer.cpp)
 target_include_directories(vorx_runtime_kernels PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vorx_runtime_kernels PUBLIC DNNL::dnnl OpenMP::OpenMP_CXX)

@@ -34,18 +34,18 @@ struct ChainLess {
 
 class ConvStep final : public Step {
 public:
-    ConvStep(ConvLayer* layer, const Dims& in) : layer_(layer), n_(in[0]), h_(in[2]), w_(in[3]) {}
+    ConvStep(ConvLayer* layer, const Dims& in)
+        : layer_(layer), n_(in[0]), h_(in[2]), w_(in[3]), scratch_floats_(layer->scratch_floats(n_, h_, w_)) {}
     void run(const StepIo& io) override {
         layer_->run(n_, h_, w_, static_cast<const float*>(io.in[0]), static_cast<float*>(io.out[0]),
-                    static_cast<float*>(io.scratch));
+                    std::span<float>(static_cast<float*>(io.scratch), scratch_floats_));
     }
-    int64_t scratch_bytes() const override {
-        return static_cast<int64_t>(layer_->scratch_floats(n_, h_, w_) * sizeof(float));
-    }
+    int64_t scratch_bytes() const override { return static_cast<int64_t>(scratch_floats_ * sizeof(float)); }
 
 private:
     ConvLayer* layer_;
     int32_t n_, h_, w_;
+    size_t scratch_floats_;  // asked for when planned, at the session's team size
 };
 
 class ConvOp final : public Op {

@@ -139,7 +139,7 @@ TEST(ConvLayerCreate, FlushesSubnormalParameters) {
     ASSERT_TRUE(layer->prepare(1, 1, 1, &error)) << error;
     const float src = 1.0f;
     float dst = -1.0f;
-    layer->run(1, 1, 1, &src, &dst, nullptr);
+    layer->run(1, 1, 1, &src, &dst, {});
     EXPECT_EQ(dst, 0.0f);
 }
 

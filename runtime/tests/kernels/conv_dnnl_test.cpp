@@ -30,7 +30,7 @@ TEST_P(DnnlConvCase, MatchesReference) {
     const ConvCase& c = GetParam();
     const ConvData d = make_conv_data(c, 11);
     const std::vector<float> got = run_case(&ConvLayer::create, c, d);
-    EXPECT_LE(relative_error(got, reference_conv(c, d)), tolerance(c));
+    EXPECT_LE(relative_error(got, reference_conv(c, d)), layer_tolerance(c));
 }
 
 TEST_P(DnnlConvCase, SameBitsAtOneAndFourThreads) {
@@ -83,7 +83,7 @@ TEST(DnnlConvLayer, RunsManyShapesOnOneLayer) {
         const std::vector<double> want = reference_conv(c, d);
         std::vector<float> got(want.size());
         run_layer(*layer, c.n, c.h, c.w, d.src.data(), got.data());
-        EXPECT_LE(relative_error(got, want), 2e-6) << c.n << "x" << c.h << "x" << c.w;
+        EXPECT_LE(relative_error(got, want), layer_tolerance(c)) << c.n << "x" << c.h << "x" << c.w;
     }
 }
 
@@ -100,12 +100,12 @@ TEST(DnnlConvLayer, RunsAtATeamSizeItWasNotPreparedFor) {
             ASSERT_TRUE(layer->prepare(c.n, c.h, c.w, &error)) << error;
         }
         TeamSize team(3);
-        EXPECT_EQ(conv_implementation(*layer, c.n, c.h, c.w), "") << c.name;
+        EXPECT_EQ(layer->implementation(c.n, c.h, c.w), "") << c.name;
         const std::vector<double> want = reference_conv(c, d);
         std::vector<float> got(want.size());
         run_layer(*layer, c.n, c.h, c.w, d.src.data(), got.data());
-        EXPECT_LE(relative_error(got, want), tolerance(c)) << c.name;
-        EXPECT_NE(conv_implementation(*layer, c.n, c.h, c.w), "") << c.name;
+        EXPECT_LE(relative_error(got, want), layer_tolerance(c)) << c.name;
+        EXPECT_NE(layer->implementation(c.n, c.h, c.w), "") << c.name;
     }
 }
 
@@ -116,9 +116,9 @@ TEST(DnnlConvLayer, OverlappingTransposedLayersRunDirect) {
         std::string error;
         auto layer = ConvLayer::create(c.spec, d.weight, d.bias, c.post_ops, &error);
         ASSERT_NE(layer, nullptr) << error;
-        EXPECT_EQ(conv_implementation(*layer, c.n, c.h, c.w), "");
+        EXPECT_EQ(layer->implementation(c.n, c.h, c.w), "");
         ASSERT_TRUE(layer->prepare(c.n, c.h, c.w, &error)) << error;
-        EXPECT_EQ(conv_implementation(*layer, c.n, c.h, c.w), "direct");
+        EXPECT_EQ(layer->implementation(c.n, c.h, c.w), "direct");
     }
 }
 
@@ -140,7 +140,7 @@ TEST(DnnlConvLayer, NetworkLayersGetFastKernels) {
                                                l.post_ops, &error);
                 ASSERT_NE(layer, nullptr) << error;
                 ASSERT_TRUE(layer->prepare(l.n, l.h, l.w, &error)) << error;
-                const std::string impl = conv_implementation(*layer, l.n, l.h, l.w);
+                const std::string impl = layer->implementation(l.n, l.h, l.w);
                 EXPECT_FALSE(impl.starts_with("direct") || impl.starts_with("ref"))
                     << l.layer_class << " " << s.in_channels << "->" << s.out_channels << " at "
                     << l.n << "x" << l.h << "x" << l.w << ", " << threads << " threads: " << impl;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "winograd.hpp"
+
 namespace vorx::rt::kernels::testing {
 
 ConvData make_conv_data(const ConvCase& c, uint32_t seed) {
@@ -132,6 +134,12 @@ double tolerance(const ConvCase& c) {
     return 2e-6 * std::max(1.0, std::sqrt(products / 1024.0));
 }
 
+double winograd_tolerance(const ConvCase& c) { return 10 * tolerance(c); }
+
+double layer_tolerance(const ConvCase& c) {
+    return winograd_suits(c.spec) && best_winograd_isa() != WinogradIsa::None ? winograd_tolerance(c) : tolerance(c);
+}
+
 std::vector<float> run_case(ConvFactory create, const ConvCase& c, const ConvData& d) {
     std::string error;
     auto layer = create(c.spec, d.weight, d.bias, c.post_ops, &error);
@@ -155,7 +163,7 @@ std::vector<float> run_case(ConvFactory create, const ConvCase& c, const ConvDat
 
 void run_layer(ConvLayer& layer, int32_t n, int32_t h, int32_t w, const float* src, float* dst) {
     std::vector<float> scratch(layer.scratch_floats(n, h, w), NAN);
-    layer.run(n, h, w, src, dst, scratch.empty() ? nullptr : scratch.data());
+    layer.run(n, h, w, src, dst, scratch);
 }
 
 } // namespace vorx::rt::kernels::testing

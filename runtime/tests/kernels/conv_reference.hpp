@@ -45,6 +45,13 @@ double relative_error(const std::vector<float>& got, const std::vector<double>& 
 // accumulate like a random walk; a 1440-term sum already reaches 2e-6 in exact-order loops).
 double tolerance(const ConvCase& c);
 
+// The bound for the Winograd kernel, whose transforms add and subtract values of different
+// sizes (inputs scaled by up to 5 and weights by down to 1/24) before and after the products.
+double winograd_tolerance(const ConvCase& c);
+
+// The bound for the layer ConvLayer::create makes for the case (Winograd or not).
+double layer_tolerance(const ConvCase& c);
+
 // Creates the layer through `create`, prepares it for the case's shape and runs it.
 using ConvFactory = std::unique_ptr<ConvLayer> (*)(const ConvSpec&, std::vector<float>,
                                                    std::vector<float>, std::vector<PostOp>,
