@@ -1,9 +1,10 @@
-// Scalar forms of the fused element-wise operations, one pass over the data per operation so the
-// simple ones vectorise.
+// The fused element-wise operations, one vectorised pass over the data per operation.
 #include "post_ops.hpp"
 
 #include <algorithm>
 #include <cmath>
+
+#include "vector_exp.hpp"
 
 namespace vorx::rt::kernels {
 
@@ -22,32 +23,38 @@ bool post_op_kind_known(PostOp::Kind kind) {
 
 namespace {
 
-void apply_one(const PostOp& op, float* data, std::size_t count) {
+VORX_SIMD_CLONES void apply_one(const PostOp& op, float* data, std::size_t count) {
     const float a = op.alpha;
     const float b = op.beta;
     switch (op.kind) {
     case PostOp::Kind::Relu:
+#pragma omp simd
         for (std::size_t i = 0; i < count; ++i) data[i] = std::max(data[i], 0.0f);
         break;
     case PostOp::Kind::Clip:
+#pragma omp simd
         for (std::size_t i = 0; i < count; ++i) data[i] = std::min(std::max(data[i], a), b);
         break;
     case PostOp::Kind::HardSwish:
+#pragma omp simd
         for (std::size_t i = 0; i < count; ++i) {
             const float x = data[i];
             data[i] = x * std::min(std::max(x + 3.0f, 0.0f), 6.0f) / 6.0f;
         }
         break;
     case PostOp::Kind::Linear:
+#pragma omp simd
         for (std::size_t i = 0; i < count; ++i) data[i] = a * data[i] + b;
         break;
     case PostOp::Kind::Sigmoid:
-        for (std::size_t i = 0; i < count; ++i) data[i] = 1.0f / (1.0f + std::exp(-data[i]));
+#pragma omp simd
+        for (std::size_t i = 0; i < count; ++i) data[i] = 1.0f / (1.0f + vector_exp(-data[i]));
         break;
     case PostOp::Kind::Swish:
+#pragma omp simd
         for (std::size_t i = 0; i < count; ++i) {
             const float x = data[i];
-            data[i] = x * (1.0f / (1.0f + std::exp(-x)));
+            data[i] = x * (1.0f / (1.0f + vector_exp(-x)));
         }
         break;
     }

@@ -4,10 +4,27 @@
 #include <vector>
 
 #include "core/parallel.hpp"
+#include "kernels/vector_exp.hpp"
 #include "ops/decoders.hpp"
 
 namespace vorx::rt {
 namespace {
+
+// One contiguous row (the softmax axis is the innermost one), vectorised at the CPU's full
+// width; the sum is kept in double.
+VORX_SIMD_CLONES void softmax_row(const float* x, float* y, int64_t n) {
+    float max = x[0];
+#pragma omp simd reduction(max : max)
+    for (int64_t i = 1; i < n; ++i) max = x[i] > max ? x[i] : max;
+#pragma omp simd
+    for (int64_t i = 0; i < n; ++i) y[i] = kernels::vector_exp(x[i] - max);
+    double sum = 0.0;
+#pragma omp simd reduction(+ : sum)
+    for (int64_t i = 0; i < n; ++i) sum += y[i];
+    const float scale = 1.0f / (static_cast<float>(sum) + 1e-20f);
+#pragma omp simd
+    for (int64_t i = 0; i < n; ++i) y[i] *= scale;
+}
 
 class SoftmaxStep final : public Step {
 public:
@@ -16,6 +33,10 @@ public:
         const auto* src = static_cast<const float*>(io.in[0]);
         auto* dst = static_cast<float*>(io.out[0]);
         if (n_ == 0) return;
+        if (inner_ == 1) {
+            parallel_for(outer_, outer_ * n_, [&](int64_t r) { softmax_row(src + r * n_, dst + r * n_, n_); });
+            return;
+        }
         parallel_for(outer_ * inner_, outer_ * inner_ * n_, [&](int64_t r) {
             const int64_t base = r / inner_ * n_ * inner_ + r % inner_;
             const float* x = src + base;
@@ -24,7 +45,7 @@ public:
             for (int64_t i = 1; i < n_; ++i) max = std::max(max, x[i * inner_]);
             double sum = 0.0;
             for (int64_t i = 0; i < n_; ++i) {
-                const float e = std::exp(x[i * inner_] - max);
+                const float e = kernels::vector_exp(x[i * inner_] - max);
                 y[i * inner_] = e;
                 sum += e;
             }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernels/vector_exp.hpp"
 #include "ops/decoders.hpp"
 #include "ops/elementwise.hpp"
 
@@ -10,9 +11,24 @@ namespace {
 
 enum class UnaryKind : int32_t { sigmoid = 29, hard_swish = 31, silu = 34 };
 
-inline float hard_swish(float x) { return x * std::min(std::max(x + 3.0f, 0.0f), 6.0f) / 6.0f; }
-inline float sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
-inline float silu(float x) { return x / (1.0f + std::exp(-x)); }
+// One chunk of values, vectorised at the CPU's full width.
+VORX_SIMD_CLONES void unary_values(UnaryKind kind, const float* in, float* out, int64_t n) {
+    using kernels::vector_exp;
+    switch (kind) {
+    case UnaryKind::sigmoid:
+#pragma omp simd
+        for (int64_t i = 0; i < n; ++i) out[i] = 1.0f / (1.0f + vector_exp(-in[i]));
+        break;
+    case UnaryKind::hard_swish:
+#pragma omp simd
+        for (int64_t i = 0; i < n; ++i) out[i] = in[i] * std::min(std::max(in[i] + 3.0f, 0.0f), 6.0f) / 6.0f;
+        break;
+    case UnaryKind::silu:
+#pragma omp simd
+        for (int64_t i = 0; i < n; ++i) out[i] = in[i] / (1.0f + vector_exp(-in[i]));
+        break;
+    }
+}
 
 class UnaryStep final : public Step {
 public:
@@ -20,11 +36,11 @@ public:
     void run(const StepIo& io) override {
         const auto* in = static_cast<const float*>(io.in[0]);
         auto* out = static_cast<float*>(io.out[0]);
-        switch (kind_) {
-        case UnaryKind::sigmoid: map_elements(in, out, count_, sigmoid); break;
-        case UnaryKind::hard_swish: map_elements(in, out, count_, hard_swish); break;
-        case UnaryKind::silu: map_elements(in, out, count_, silu); break;
-        }
+        constexpr int64_t kChunk = 1 << 14;
+        const int64_t chunks = (count_ + kChunk - 1) / kChunk;
+        parallel_for(chunks, count_, [&](int64_t c) {
+            unary_values(kind_, in + c * kChunk, out + c * kChunk, std::min(kChunk, count_ - c * kChunk));
+        });
     }
 
 private:
