@@ -90,6 +90,26 @@ template <size_t N, class F> void for_each_stretch(const Walk<N>& w, F&& run) {
 inline void walk_copy(const Walk<2>& w, const void* src, void* dst) {
     const auto* s = static_cast<const uint32_t*>(src);
     auto* d = static_cast<uint32_t*>(dst);
+    constexpr int64_t kShortRow = 16;
+    if (w.extent.size() >= 2 && w.inner() < kShortRow) {
+        // Short innermost rows (a change of layout with few channels, such as a 3-plane image to
+        // NHWC): walk the two innermost dimensions in one loop nest, so that the work per task
+        // is a stretch of the second one rather than a handful of elements.
+        Walk<2> outer = w;
+        outer.extent.pop_back();
+        outer.stride.pop_back();
+        const int64_t inner = w.inner();
+        const int64_t ds = w.inner_stride()[0], ss = w.inner_stride()[1];
+        const int64_t ds2 = outer.inner_stride()[0], ss2 = outer.inner_stride()[1];
+        for_each_stretch(outer, [&](const std::array<int64_t, 2>& off, int64_t n) {
+            for (int64_t j = 0; j < n; ++j) {
+                uint32_t* out = d + off[0] + j * ds2;
+                const uint32_t* in = s + off[1] + j * ss2;
+                for (int64_t i = 0; i < inner; ++i) out[i * ds] = in[i * ss];
+            }
+        });
+        return;
+    }
     const int64_t ds = w.inner_stride()[0];
     const int64_t ss = w.inner_stride()[1];
     for_each_stretch(w, [&](const std::array<int64_t, 2>& off, int64_t n) {
