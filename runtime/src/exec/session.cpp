@@ -102,6 +102,8 @@ void Session::resize_tensor(MNN::Tensor& tensor, const std::vector<int>& dims) {
 }
 
 void Session::resize() {
+    // Extents unchanged since the last successful plan: the plan stands as it is.
+    if (!needs_resize_ && plan_) return;
     use_thread_team(threads_);
     needs_resize_ = true;
     AlignedBuffer arena = plan_ ? std::move(plan_->arena) : AlignedBuffer{};

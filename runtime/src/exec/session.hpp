@@ -34,8 +34,9 @@ public:
     // New extents for one of the session's tensors; the session needs a resize when they differ.
     void resize_tensor(MNN::Tensor& tensor, const std::vector<int>& dims);
 
-    // Plans for the inputs' current extents. On failure (a notice says why) the session keeps
-    // needing a resize and the outputs keep their extents.
+    // Plans for the inputs' current extents (nothing to do when they have not changed since the
+    // last successful plan). On failure (a notice says why) the session keeps needing a resize
+    // and the outputs keep their extents.
     void resize();
 
     MNN::ErrorCode run();
