@@ -61,34 +61,53 @@ void run_pool(const PoolGeometry& g, const float* src, float* dst) {
     });
 }
 
-void run_global_pool(bool average, int32_t batch, int64_t plane, int32_t channels, const float* src, float* dst) {
-    // Channels in blocks, each block summed over the whole plane by one thread.
-    constexpr int64_t kBlock = 64;
+namespace {
+constexpr int64_t kSpan = 4096;  // pixels per task of a global pool
+constexpr int64_t kBlock = 64;   // channels per task
+} // namespace
+
+int64_t global_pool_spans(int64_t plane) { return std::max<int64_t>(1, (plane + kSpan - 1) / kSpan); }
+
+void run_global_pool(bool average, int32_t batch, int64_t plane, int32_t channels, const float* src, float* dst,
+                     double* partials) {
+    const int64_t spans = global_pool_spans(plane);
     const int64_t blocks = (channels + kBlock - 1) / kBlock;
-    parallel_for(int64_t{batch} * blocks, int64_t{batch} * plane * channels, [&](int64_t task) {
-        const int64_t n = task / blocks;
+    // Partial sums (or maxima) of every span and block of channels, one task each.
+    parallel_for(int64_t{batch} * spans * blocks, int64_t{batch} * plane * channels, [&](int64_t task) {
+        const int64_t n = task / (spans * blocks);
+        const int64_t span = task / blocks % spans;
         const int64_t c0 = task % blocks * kBlock;
         const int64_t width = std::min<int64_t>(kBlock, channels - c0);
+        const int64_t p0 = span * kSpan, p1 = std::min(plane, p0 + kSpan);
         const float* base = src + n * plane * channels + c0;
-        float* out = dst + n * channels + c0;
+        double* out = partials + (n * spans + span) * channels + c0;
         if (average) {
             double sum[kBlock] = {};
-            for (int64_t p = 0; p < plane; ++p) {
+            for (int64_t p = p0; p < p1; ++p) {
                 const float* px = base + p * channels;
                 for (int64_t k = 0; k < width; ++k) sum[k] += px[k];
             }
-            const float scale = plane > 0 ? 1.0f / static_cast<float>(plane) : 0.0f;
-            for (int64_t k = 0; k < width; ++k) out[k] = static_cast<float>(sum[k]) * scale;
+            std::copy(sum, sum + width, out);
         } else {
             float best[kBlock];
             std::fill(best, best + width, std::numeric_limits<float>::lowest());
-            for (int64_t p = 0; p < plane; ++p) {
+            for (int64_t p = p0; p < p1; ++p) {
                 const float* px = base + p * channels;
                 for (int64_t k = 0; k < width; ++k) best[k] = std::max(best[k], px[k]);
             }
             std::copy(best, best + width, out);
         }
     });
+    // The spans combined in order.
+    const float scale = plane > 0 ? 1.0f / static_cast<float>(plane) : 0.0f;
+    for (int64_t n = 0; n < batch; ++n) {
+        for (int64_t c = 0; c < channels; ++c) {
+            const double* part = partials + n * spans * channels + c;
+            double v = part[0];
+            for (int64_t s = 1; s < spans; ++s) v = average ? v + part[s * channels] : std::max(v, part[s * channels]);
+            dst[n * channels + c] = average ? static_cast<float>(v) * scale : static_cast<float>(v);
+        }
+    }
 }
 
 } // namespace vorx::rt

@@ -25,7 +25,12 @@ struct PoolGeometry {
 void run_pool(const PoolGeometry& g, const float* src, float* dst);
 
 // Global pooling: every channel of every image to one value (average accumulated in double).
-void run_global_pool(bool average, int32_t batch, int64_t plane, int32_t channels, const float* src, float* dst);
+// The plane is cut into spans of a fixed size, pooled by separate tasks into `partials` and then
+// combined in span order, so that large planes spread over the team and the result does not
+// depend on its size.
+int64_t global_pool_spans(int64_t plane);
+void run_global_pool(bool average, int32_t batch, int64_t plane, int32_t channels, const float* src, float* dst,
+                     double* partials);  // batch * global_pool_spans(plane) * channels values
 
 class PoolStep final : public Step {
 public:
@@ -44,7 +49,10 @@ public:
         : average_(average), batch_(dims[0]), plane_(int64_t{dims[2]} * dims[3]), channels_(dims[1]) {}
     void run(const StepIo& io) override {
         run_global_pool(average_, batch_, plane_, channels_, static_cast<const float*>(io.in[0]),
-                        static_cast<float*>(io.out[0]));
+                        static_cast<float*>(io.out[0]), static_cast<double*>(io.scratch));
+    }
+    int64_t scratch_bytes() const override {
+        return int64_t{batch_} * global_pool_spans(plane_) * channels_ * static_cast<int64_t>(sizeof(double));
     }
 
 private:

@@ -269,6 +269,27 @@ TEST(Pooling, MaxIgnoresPaddingAndGlobalPools) {
     expect_close(gmax.values, {-10, -19});
 }
 
+// A plane of several spans pooled in parts, at 1 and 4 threads alike.
+TEST(Pooling, GlobalPoolsOfLargePlanes) {
+    const int h = 97, w = 101, c = 70;  // 9797 pixels: three spans; channels in two blocks
+    std::vector<float> x(static_cast<size_t>(c) * h * w);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.001f * static_cast<float>(i)) * 3.0f + static_cast<float>(i % 7);
+    for (const bool average : {true, false}) {
+        std::vector<double> want(c);
+        for (int k = 0; k < c; ++k) {
+            const float* plane = x.data() + static_cast<size_t>(k) * h * w;
+            double v = average ? 0.0 : -1e30;
+            for (int p = 0; p < h * w; ++p) v = average ? v + plane[p] : std::max(v, double{plane[p]});
+            want[k] = average ? v / (h * w) : v;
+        }
+        const auto pool = [average](ModelBuilder& b) { b.global_pool("r", "x4", average); };
+        const HostTensor one = run_region(pool, {1, c, h, w}, x, 1);
+        const HostTensor four = run_region(pool, {1, c, h, w}, x, 4);
+        expect_close(one.values, want);
+        EXPECT_EQ(one.values, four.values);
+    }
+}
+
 TEST(Deconvolution, TwoByTwoStrideTwoWithRelu) {
     ConvOptions o;
     o.out_channels = 2;
