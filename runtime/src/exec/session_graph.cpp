@@ -93,6 +93,10 @@ Result<SessionGraph> make_session_graph(const Model& model, std::vector<int32_t>
         if (!g.needed[i]) continue;
         for (const int32_t t : model.ops[i].inputs) consumers[t].push_back(static_cast<int32_t>(i));
     }
+    g.sole_reader.assign(n_tensors, -1);
+    for (size_t t = 0; t < n_tensors; ++t) {
+        if (consumers[t].size() == 1) g.sole_reader[t] = consumers[t][0];
+    }
     for (size_t i = 0; i < n_ops; ++i) {
         if (!g.needed[i] || !model.ops[i].op->takes_post_ops()) continue;
         fuse_chain(model, consumers, is_output, i, g);

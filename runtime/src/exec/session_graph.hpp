@@ -19,6 +19,8 @@ struct SessionGraph {
     // own output when nothing is fused).
     std::vector<std::vector<kernels::PostOp>> post_ops;
     std::vector<int32_t> chain_end;
+    // Per tensor: the one needed op that reads it, or -1 when none or several do.
+    std::vector<int32_t> sole_reader;
 };
 
 // Builds the graph for these outputs. Fails, naming the op, when a needed op cannot run or

@@ -104,6 +104,22 @@ public:
         return std::unique_ptr<Step>(std::make_unique<BinaryStep>(kind_, relu_, args.in[0]->dtype, std::move(walk)));
     }
 
+    std::optional<BinaryForm> binary_form(DType dtype) const override {
+        if (dtype != DType::f32) return std::nullopt;
+        using K = BinaryForm::Kind;
+        K kind = K::add;
+        switch (kind_) {
+        case BinaryKind::add: kind = K::add; break;
+        case BinaryKind::sub: kind = K::sub; break;
+        case BinaryKind::mul: kind = K::mul; break;
+        case BinaryKind::div:
+        case BinaryKind::real_div: kind = K::div; break;
+        case BinaryKind::minimum: kind = K::minimum; break;
+        case BinaryKind::maximum: kind = K::maximum; break;
+        }
+        return BinaryForm{kind, relu_};
+    }
+
     // x*s, x+s, x-s and s-x with a one-element float constant s are the affine post-op
     // alpha*x + beta, exactly (the product or the sum is rounded once either way).
     std::vector<kernels::PostOp> as_post_ops(std::span<const ValueInfo* const> in, size_t from) const override {

@@ -119,6 +119,25 @@ public:
         return {};
     }
 
+    bool repeats_elements(std::span<const ValueInfo* const> in, std::span<const ValueInfo> out, int32_t* fy,
+                          int32_t* fx) const override {
+        const Result<Geometry> g = geometry(in);
+        if (!g) return false;
+        const Dims& x = in[0]->dims;
+        const Dims& y = out[0].dims;
+        // Whole factors whose source indices are exactly i / factor.
+        const auto whole = [&](int32_t from, int32_t to, float scale, int32_t* factor) {
+            if (from <= 0 || to % from != 0) return false;
+            *factor = to / from;
+            const std::vector<int32_t> index = source_indices(from, to, scale, p_.round);
+            for (int32_t i = 0; i < to; ++i) {
+                if (index[static_cast<size_t>(i)] != i / *factor) return false;
+            }
+            return true;
+        };
+        return whole(x[2], y[2], g->scale_h, fy) && whole(x[3], y[3], g->scale_w, fx);
+    }
+
     Result<std::unique_ptr<Step>> plan(const PlanArgs& args) const override {
         VORX_TRY_ASSIGN(const Geometry g, geometry(args.in));
         const Dims& x = args.in[0]->dims;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -67,6 +68,14 @@ enum class LayoutRule : uint8_t {
     none,         // no input data is read
 };
 
+// A float element-wise binary operation, optionally followed by a ReLU, in the form a fused
+// element-wise step computes it (see ops/fused_elementwise.hpp).
+struct BinaryForm {
+    enum class Kind : uint8_t { add, sub, mul, div, minimum, maximum };
+    Kind kind = Kind::add;
+    bool relu = false;
+};
+
 struct PlanArgs {
     std::span<const ValueInfo* const> in;
     std::span<const ValueInfo> out;
@@ -111,6 +120,21 @@ public:
         (void)in;
         (void)from;
         return {};
+    }
+
+    // For a binary op that a fused element-wise step can compute: its operation, for inputs of
+    // this element type; null otherwise.
+    virtual std::optional<BinaryForm> binary_form(DType dtype) const {
+        (void)dtype;
+        return std::nullopt;
+    }
+
+    // For a nearest-neighbour resize that repeats every input element fy times down and fx
+    // times across for these shapes: true with the factors.
+    virtual bool repeats_elements(std::span<const ValueInfo* const> in, std::span<const ValueInfo> out,
+                                  int32_t* fy, int32_t* fx) const {
+        (void)in, (void)out, (void)fy, (void)fx;
+        return false;
     }
 
     // For the input kind: the declared input (extents may be -1).
