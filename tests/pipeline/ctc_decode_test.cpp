@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,52 @@ TEST(CtcGreedyDecode, FirstOfEqualMaximaWinsAndNanIsNeverChosen) {
     values[10 + 4] = 0.3f;
     const CtcDecoding d = ctc_greedy_decode(values, 2, 10, kDictionary);
     EXPECT_EQ(d.text, "bd");
+}
+
+// Rows longer than one scan block: where the maximum lies decides the class, whatever block
+// the competitors fall in.
+TEST(CtcGreedyDecode, FirstOfEqualMaximaWinsAcrossALongRow) {
+    constexpr size_t kClasses = 600;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float lowest = std::numeric_limits<float>::lowest();
+    std::vector<std::string> dictionary(kClasses);
+    for (size_t k = 0; k < kClasses; ++k) dictionary[k] = std::to_string(k) + ";";
+
+    struct Case {
+        const char* name;
+        float fill;
+        std::vector<std::pair<size_t, float>> set;
+        std::string text;  // "" for a blank step
+    };
+    const Case cases[] = {
+        {"tie on both sides of a block edge", -1.0f, {{255, 0.5f}, {256, 0.5f}}, "255;"},
+        {"tie in two later blocks after a NaN", -1.0f, {{0, nan}, {256, 0.5f}, {511, 0.5f}}, "256;"},
+        {"larger value in a later block", -1.0f, {{10, 0.3f}, {400, 0.7f}}, "400;"},
+        {"only number at the end of the row", nan, {{599, 0.2f}}, "599;"},
+        {"nothing above the lowest float", lowest, {{7, -inf}, {300, nan}}, ""},
+        {"a NaN before a smaller maximum", 0.0f, {{1, nan}, {2, 0.5f}, {260, 0.25f}}, "2;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> row(kClasses, c.fill);
+        for (const auto& [k, v] : c.set) row[k] = v;
+        const CtcDecoding d = ctc_greedy_decode(row, 1, kClasses, dictionary);
+        EXPECT_EQ(d.text, c.text);
+        EXPECT_EQ(d.kept_steps.size(), c.text.empty() ? 0u : 1u);
+    }
+}
+
+TEST(CtcGreedyDecode, AMaximumOfZeroKeepsTheSignOfItsFirstOccurrence) {
+    constexpr size_t kClasses = 400;
+    std::vector<std::string> dictionary(kClasses, "z");
+    std::vector<float> row(kClasses, -1.0f);
+    row[3] = -0.0f;
+    row[300] = 0.0f;
+    const CtcDecoding d = ctc_greedy_decode(row, 1, kClasses, dictionary);
+    EXPECT_EQ(d.kept_steps, (std::vector<uint32_t>{0}));
+    ASSERT_EQ(d.confidences.size(), 1u);
+    EXPECT_TRUE(std::signbit(d.confidences[0]));
 }
 
 TEST(CtcGreedyDecode, SameClassOnBothSidesOfABlankGivesTwoCharacters) {
