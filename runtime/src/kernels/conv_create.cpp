@@ -11,8 +11,8 @@ std::unique_ptr<ConvLayer> ConvLayer::create(const ConvSpec& spec, std::vector<f
                                              std::vector<PostOp> post_ops, std::string* error) {
     try {
         if (winograd_suits(spec)) {
-            static const WinogradIsa isa = best_winograd_isa();
-            if (isa != WinogradIsa::None) {
+            static const SimdIsa isa = best_simd_isa();
+            if (isa != SimdIsa::None) {
                 return create_winograd_conv(spec, std::move(weight), std::move(bias), std::move(post_ops), isa, error);
             }
         }

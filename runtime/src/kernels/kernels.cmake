@@ -13,6 +13,7 @@ add_library(vorx_runtime_kernels STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dnnl_plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dnnl_post_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/post_ops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simd_isa.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tap_scatter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/threads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/winograd_kernels.cpp

@@ -16,14 +16,9 @@
 #include <vector>
 
 #include "conv.hpp"
+#include "simd_isa.hpp"
 
 namespace vorx::rt::kernels {
-
-// The vector instruction sets the kernel is written for.
-enum class WinogradIsa : uint8_t { None, Avx2, Avx512 };
-
-// The widest instruction set this CPU runs, or None.
-WinogradIsa best_winograd_isa();
 
 // True for the layers the kernel computes: regular (group 1) 3x3 layers with stride 1, no
 // dilation, padding below 3, at least 16 input and 8 output channels (below that the transforms
@@ -34,6 +29,6 @@ bool winograd_suits(const ConvSpec& spec);
 // contract as ConvLayer::create.
 std::unique_ptr<ConvLayer> create_winograd_conv(const ConvSpec& spec, std::vector<float> weight,
                                                 std::vector<float> bias, std::vector<PostOp> post_ops,
-                                                WinogradIsa isa, std::string* error);
+                                                SimdIsa isa, std::string* error);
 
 } // namespace vorx::rt::kernels

@@ -125,15 +125,6 @@ void WinogradConvLayer::run(int32_t n, int32_t h, int32_t w, const float* src, f
 
 } // namespace
 
-WinogradIsa best_winograd_isa() {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma")) return WinogradIsa::Avx512;
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return WinogradIsa::Avx2;
-#endif
-    return WinogradIsa::None;
-}
-
 bool winograd_suits(const ConvSpec& s) {
     return !s.transposed && s.group == 1 && s.kernel_h == 3 && s.kernel_w == 3 && s.stride_h == 1 &&
            s.stride_w == 1 && s.dilate_h == 1 && s.dilate_w == 1 && s.pad_top < 3 && s.pad_left < 3 &&
@@ -142,14 +133,14 @@ bool winograd_suits(const ConvSpec& s) {
 
 std::unique_ptr<ConvLayer> create_winograd_conv(const ConvSpec& spec, std::vector<float> weight,
                                                 std::vector<float> bias, std::vector<PostOp> post_ops,
-                                                WinogradIsa isa, std::string* error) {
+                                                SimdIsa isa, std::string* error) {
     if (!accept_conv_layer(spec, weight, bias, post_ops, error)) return nullptr;
-    if (!winograd_suits(spec) || isa == WinogradIsa::None) {
+    if (!winograd_suits(spec) || isa == SimdIsa::None) {
         if (error != nullptr) *error = "not a layer for the Winograd kernel";
         return nullptr;
     }
 #if defined(__x86_64__)
-    const WinogradKernel& kernel = isa == WinogradIsa::Avx512 ? winograd_avx512_kernel() : winograd_avx2_kernel();
+    const WinogradKernel& kernel = isa == SimdIsa::Avx512 ? winograd_avx512_kernel() : winograd_avx2_kernel();
     return std::make_unique<WinogradConvLayer>(spec, weight, std::move(bias), std::move(post_ops), kernel);
 #else
     if (error != nullptr) *error = "no Winograd kernel for this CPU";

@@ -137,7 +137,7 @@ double tolerance(const ConvCase& c) {
 double winograd_tolerance(const ConvCase& c) { return 10 * tolerance(c); }
 
 double layer_tolerance(const ConvCase& c) {
-    return winograd_suits(c.spec) && best_winograd_isa() != WinogradIsa::None ? winograd_tolerance(c) : tolerance(c);
+    return winograd_suits(c.spec) && best_simd_isa() != SimdIsa::None ? winograd_tolerance(c) : tolerance(c);
 }
 
 std::vector<float> run_case(ConvFactory create, const ConvCase& c, const ConvData& d) {

@@ -14,15 +14,6 @@
 namespace vorx::rt::kernels::testing {
 namespace {
 
-std::vector<WinogradIsa> runnable_isas() {
-    switch (best_winograd_isa()) {
-    case WinogradIsa::Avx512: return {WinogradIsa::Avx512, WinogradIsa::Avx2};
-    case WinogradIsa::Avx2: return {WinogradIsa::Avx2};
-    case WinogradIsa::None: break;
-    }
-    return {};
-}
-
 ConvSpec conv3x3(int32_t cin, int32_t cout, int32_t pad) {
     ConvSpec s;
     s.in_channels = cin;
@@ -52,7 +43,7 @@ std::vector<ConvCase> winograd_cases() {
     return cases;
 }
 
-std::vector<float> run_winograd(WinogradIsa isa, const ConvCase& c, const ConvData& d) {
+std::vector<float> run_winograd(SimdIsa isa, const ConvCase& c, const ConvData& d) {
     std::string error;
     auto layer = create_winograd_conv(c.spec, d.weight, d.bias, c.post_ops, isa, &error);
     if (!layer) {
@@ -72,8 +63,8 @@ class WinogradCase : public ::testing::TestWithParam<ConvCase> {};
 TEST_P(WinogradCase, MatchesReference) {
     const ConvCase& c = GetParam();
     const ConvData d = make_conv_data(c, 23);
-    for (const WinogradIsa isa : runnable_isas()) {
-        SCOPED_TRACE(isa == WinogradIsa::Avx512 ? "avx512" : "avx2");
+    for (const SimdIsa isa : runnable_simd_isas()) {
+        SCOPED_TRACE(isa == SimdIsa::Avx512 ? "avx512" : "avx2");
         EXPECT_LE(relative_error(run_winograd(isa, c, d), reference_conv(c, d)), winograd_tolerance(c));
     }
 }
@@ -82,7 +73,7 @@ TEST_P(WinogradCase, SameBitsAtOneAndFourThreads) {
     const ConvCase& c = GetParam();
     const ConvData d = make_conv_data(c, 29);
     const int saved = omp_get_max_threads();
-    for (const WinogradIsa isa : runnable_isas()) {
+    for (const SimdIsa isa : runnable_simd_isas()) {
         omp_set_num_threads(1);
         const std::vector<float> one = run_winograd(isa, c, d);
         omp_set_num_threads(4);
@@ -100,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Layers, WinogradCase, ::testing::ValuesIn(winograd_case
 TEST(WinogradLayer, RunsWithoutTheScratchItAskedFor) {
     const ConvCase c{"no_scratch", conv3x3(32, 24, 1), {}, 1, 13, 9};
     const ConvData d = make_conv_data(c, 31);
-    for (const WinogradIsa isa : runnable_isas()) {
+    for (const SimdIsa isa : runnable_simd_isas()) {
         std::string error;
         auto layer = create_winograd_conv(c.spec, d.weight, d.bias, c.post_ops, isa, &error);
         ASSERT_NE(layer, nullptr) << error;
@@ -129,7 +120,7 @@ TEST(WinogradLayer, TakesRegularThreeByThreeStrideOneLayers) {
     EXPECT_TRUE(refused([](ConvSpec& t) { t.in_channels = 8; }));
     std::string error;
     EXPECT_EQ(create_winograd_conv(conv3x3(8, 8, 1), std::vector<float>(8 * 8 * 9), std::vector<float>(8), {},
-                                   best_winograd_isa(), &error),
+                                   best_simd_isa(), &error),
               nullptr);
     EXPECT_FALSE(error.empty());
 }
