@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds vorx and runs the whole test suite: a release build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Needs the packages of scripts/setup.sh.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for a short while, then
+# the runtime's tests under ThreadSanitizer. Needs the packages of scripts/setup.sh.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -17,7 +18,11 @@ run_suite build/release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORX_SANITIZE=ON
 
-# The runtime's model fuzzer for 30 seconds (clang and libFuzzer, under the sanitizers).
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORX_SANITIZE=ON -DVORX_BUILD_FUZZ=ON
-cmake --build build/fuzz -j "$jobs" --target vorx_fuzz_runtime_model vorx_fuzz_runtime_corpus
-ctest --test-dir build/fuzz -R fuzz_runtime_model --output-on-failure
+# Each fuzz target (clang and libFuzzer, under the sanitizers) for 45 seconds, side by side.
+# A finding fails the run; fuzz/run_fuzz.sh tells where its input is.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORX_SANITIZE=ON \
+  -DVORX_BUILD_FUZZ=ON -DVORX_FUZZ_SECONDS=45
+cmake --build build/fuzz -j "$jobs" --target vorx_fuzzers
+ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$jobs"
+
+scripts/tsan_runtime.sh build/tsan
