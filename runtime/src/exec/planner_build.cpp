@@ -19,7 +19,7 @@ bool all_known(const std::vector<ValueInfo>& values, const std::vector<int32_t>&
 
 Status Planner::Builder::emit(size_t i) {
     if (!held[i].empty()) {
-        VORX_TRY_ASSIGN(const bool fused, emit_fused(i));
+        VORX_TRY_ASSIGN(const bool fused, model.ops[i].op->concat_axis() ? emit_fused_concat(i) : emit_fused(i));
         if (fused) return {};
         // Not as one step: the held ops first, as they are.
         for (const int32_t m : held[i]) VORX_TRY(emit(static_cast<size_t>(m)));

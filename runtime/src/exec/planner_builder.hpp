@@ -50,6 +50,7 @@ struct Planner::Builder {
     // result; tries to emit op i with the ops held for it as one step (planner_fuse.cpp).
     bool hold(size_t i);
     Result<bool> emit_fused(size_t root);
+    Result<bool> emit_fused_concat(size_t root);
 
     int32_t add_buffer(Buffer::Kind kind, int64_t bytes, void* ptr) {
         buffers.push_back(Buffer{kind, bytes, INT32_MAX, -1, ptr});

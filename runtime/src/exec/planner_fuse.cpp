@@ -1,10 +1,13 @@
 // Planning phase 2, element-wise groups: a float binary op or nearest-neighbour resize whose
-// result only the next binary op reads is held back, and that op computes the group in one
-// step (ops/fused_elementwise.hpp) when the shapes and layouts allow; otherwise the held ops
-// are emitted as they are, just before it.
+// result only the next binary op reads (or, for a resize, a channel concatenation) is held
+// back, and that op computes the group in one step (ops/fused_elementwise.hpp,
+// ops/fused_concat.hpp) when the shapes and layouts allow; otherwise the held ops are emitted
+// as they are, just before it.
+#include <algorithm>
 #include <functional>
 
 #include "exec/planner_builder.hpp"
+#include "ops/fused_concat.hpp"
 #include "ops/fused_elementwise.hpp"
 
 namespace vorx::rt {
@@ -22,12 +25,13 @@ bool Planner::Builder::hold(size_t i) {
     const int32_t reader = graph.sole_reader[t];
     if (reader < 0 || output_slot[t] >= 0 || graph.absorbed[static_cast<size_t>(reader)]) return false;
     const ModelOp& r = model.ops[static_cast<size_t>(reader)];
-    if (r.outputs.size() != 1 || !r.op->binary_form(plan.values[r.outputs[0]].dtype)) return false;
+    const bool joins = r.op->concat_axis().has_value();
+    if (r.outputs.size() != 1 || (!joins && !r.op->binary_form(plan.values[r.outputs[0]].dtype))) return false;
     std::vector<const ValueInfo*> in;
     for (const int32_t x : mop.inputs) in.push_back(&plan.values[x]);
     int32_t fy = 0, fx = 0;
-    if (!mop.op->binary_form(plan.values[t].dtype) &&
-        !mop.op->repeats_elements(in, std::span<const ValueInfo>(&plan.values[t], 1), &fy, &fx)) {
+    const bool computes = !joins && mop.op->binary_form(plan.values[t].dtype);
+    if (!computes && !mop.op->repeats_elements(in, std::span<const ValueInfo>(&plan.values[t], 1), &fy, &fx)) {
         return false;
     }
     held[static_cast<size_t>(reader)].push_back(static_cast<int32_t>(i));
@@ -111,6 +115,53 @@ Result<bool> Planner::Builder::emit_fused(size_t root) {
     }
     const int32_t out_buffer = add_buffer(Buffer::Kind::arena, bytes_of(out_tensor), nullptr);
     add_step(make_fused_elementwise_step(std::move(e), d), std::move(in_buffers), {out_buffer},
+             static_cast<int32_t>(root));
+    set(out_tensor, Layout::nhwc, out_buffer);
+    return true;
+}
+
+Result<bool> Planner::Builder::emit_fused_concat(size_t root) {
+    const ModelOp& r = model.ops[root];
+    const int32_t out_tensor = r.outputs[0];
+    const ValueInfo& out = plan.values[out_tensor];
+    if (out.dtype != DType::f32 || out.dims.size() != 4 || normalize_axis(*r.op->concat_axis(), 4) != 1 ||
+        out.count() <= 0 || output_slot[out_tensor] >= 0) {
+        return false;
+    }
+    const Dims& d = out.dims;
+    std::vector<FusedLeaf> parts;
+    std::vector<int32_t> channels, sources;
+    for (const int32_t t : r.inputs) {
+        const ValueInfo& v = plan.values[t];
+        const int32_t p = model.producer[t];
+        FusedLeaf f{FusedLeaf::Kind::same, 1, 1, false};
+        int32_t src = t;
+        if (p >= 0 && std::find(held[root].begin(), held[root].end(), p) != held[root].end()) {
+            const ModelOp& m = model.ops[static_cast<size_t>(p)];
+            std::vector<const ValueInfo*> in;
+            for (const int32_t x : m.inputs) in.push_back(&plan.values[x]);
+            f.kind = FusedLeaf::Kind::repeated;
+            if (!m.op->repeats_elements(in, std::span<const ValueInfo>(&v, 1), &f.fy, &f.fx)) return false;
+            src = m.inputs[0];
+        }
+        const ValueInfo& s = plan.values[src];
+        const Result<Layout> layout = made_in(src);
+        if (s.dtype != DType::f32 || s.dims.size() != 4 || v.dims.size() != 4 || s.dims[0] != d[0] ||
+            v.dims[2] != d[2] || v.dims[3] != d[3] || int64_t{s.dims[2]} * f.fy != d[2] ||
+            int64_t{s.dims[3]} * f.fx != d[3] || !layout || *layout != Layout::nhwc) {
+            return false;
+        }
+        parts.push_back(f);
+        channels.push_back(s.dims[1]);
+        sources.push_back(src);
+    }
+    std::vector<int32_t> in_buffers;
+    for (const int32_t t : sources) {
+        VORX_TRY_ASSIGN(const int32_t buffer, get(t, Layout::nhwc));
+        in_buffers.push_back(buffer);
+    }
+    const int32_t out_buffer = add_buffer(Buffer::Kind::arena, bytes_of(out_tensor), nullptr);
+    add_step(make_fused_concat_step(std::move(parts), std::move(channels), d), std::move(in_buffers), {out_buffer},
              static_cast<int32_t>(root));
     set(out_tensor, Layout::nhwc, out_buffer);
     return true;

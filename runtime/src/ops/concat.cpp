@@ -21,6 +21,7 @@ class ConcatOp final : public Op {
 public:
     explicit ConcatOp(int32_t axis) : axis_(axis) {}
     LayoutRule layout_rule() const override { return LayoutRule::uniform; }
+    std::optional<int32_t> concat_axis() const override { return axis_; }
 
     Status infer(std::span<const ValueInfo* const> in, std::span<ValueInfo> out) const override {
         const ValueInfo& first = *in[0];

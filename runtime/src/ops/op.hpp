@@ -137,6 +137,9 @@ public:
         return false;
     }
 
+    // For a concatenation: its axis as given (negative counts from the end); none otherwise.
+    virtual std::optional<int32_t> concat_axis() const { return std::nullopt; }
+
     // For the input kind: the declared input (extents may be -1).
     virtual const ValueInfo* declared_input() const { return nullptr; }
     // For the constant kind: the value.
