@@ -28,30 +28,30 @@ VORX_SIMD_CLONES void apply_one(const PostOp& op, float* data, std::size_t count
     const float b = op.beta;
     switch (op.kind) {
     case PostOp::Kind::Relu:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (std::size_t i = 0; i < count; ++i) data[i] = std::max(data[i], 0.0f);
         break;
     case PostOp::Kind::Clip:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (std::size_t i = 0; i < count; ++i) data[i] = std::min(std::max(data[i], a), b);
         break;
     case PostOp::Kind::HardSwish:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (std::size_t i = 0; i < count; ++i) {
             const float x = data[i];
             data[i] = x * std::min(std::max(x + 3.0f, 0.0f), 6.0f) / 6.0f;
         }
         break;
     case PostOp::Kind::Linear:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (std::size_t i = 0; i < count; ++i) data[i] = a * data[i] + b;
         break;
     case PostOp::Kind::Sigmoid:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (std::size_t i = 0; i < count; ++i) data[i] = 1.0f / (1.0f + vector_exp(-data[i]));
         break;
     case PostOp::Kind::Swish:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (std::size_t i = 0; i < count; ++i) {
             const float x = data[i];
             data[i] = x * (1.0f / (1.0f + vector_exp(-x)));

@@ -1,5 +1,5 @@
 // e^x for loops that must vectorise: std::exp is a library call per element, vector_exp is plain
-// arithmetic and selects, which a `#pragma omp simd` loop turns into vector code. The method is
+// arithmetic and selects, which a VORX_SIMD_LOOP loop turns into vector code. The method is
 // Cephes' expf (2^n times a degree-7 polynomial of the remainder), within one unit in the last
 // place. Results that would be subnormal are 0, as the runtime flushes subnormals anyway; above
 // ln(FLT_MAX) the result is +inf; NaN stays NaN. Without contraction into fused multiply-adds,
@@ -17,6 +17,16 @@
 #define VORX_SIMD_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VORX_SIMD_CLONES
+#endif
+
+// Marks a loop without dependencies between iterations for vectorisation, with optional
+// reduction clauses. GCC needs it to turn the comparisons of such loops into selects; clang
+// vectorises them by itself and only warns where instrumentation (the sanitizers) stops it.
+#define VORX_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define VORX_SIMD_LOOP(...)
+#else
+#define VORX_SIMD_LOOP(...) VORX_PRAGMA(omp simd __VA_ARGS__)
 #endif
 
 namespace vorx::rt::kernels {
@@ -38,8 +48,9 @@ inline float vector_exp(float x) {
     p = p * r + 1.6666665459e-1f;
     p = p * r + 5.0000001201e-1f;
     const float y = p * (r * r) + r + 1.0f;
-    // 2^n as two powers of two, each within the exponent range (n spans -126..128).
-    const int32_t k = static_cast<int32_t>(n);
+    // 2^n as two powers of two, each within the exponent range (n spans -126..128); a NaN
+    // converts as 0, its result being NaN anyway.
+    const int32_t k = static_cast<int32_t>(n == n ? n : 0.0f);
     const int32_t half = k >> 1;
     const float scaled =
         y * std::bit_cast<float>((half + 127) << 23) * std::bit_cast<float>((k - half + 127) << 23);

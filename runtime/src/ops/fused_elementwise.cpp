@@ -18,32 +18,32 @@ VORX_SIMD_CLONES void apply_form(BinaryForm form, const float* a, const float* b
     using K = BinaryForm::Kind;
     switch (form.kind) {
     case K::add:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (int64_t i = 0; i < n; ++i) out[i] = a[i] + b[i];
         break;
     case K::sub:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (int64_t i = 0; i < n; ++i) out[i] = a[i] - b[i];
         break;
     case K::mul:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (int64_t i = 0; i < n; ++i) out[i] = a[i] * b[i];
         break;
     case K::div:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (int64_t i = 0; i < n; ++i) out[i] = a[i] / b[i];
         break;
     case K::minimum:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (int64_t i = 0; i < n; ++i) out[i] = std::min(a[i], b[i]);
         break;
     case K::maximum:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (int64_t i = 0; i < n; ++i) out[i] = std::max(a[i], b[i]);
         break;
     }
     if (form.relu) {
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (int64_t i = 0; i < n; ++i) out[i] = std::max(out[i], 0.0f);
     }
 }

@@ -14,15 +14,15 @@ namespace {
 // width; the sum is kept in double.
 VORX_SIMD_CLONES void softmax_row(const float* x, float* y, int64_t n) {
     float max = x[0];
-#pragma omp simd reduction(max : max)
+    VORX_SIMD_LOOP(reduction(max : max))
     for (int64_t i = 1; i < n; ++i) max = x[i] > max ? x[i] : max;
-#pragma omp simd
+    VORX_SIMD_LOOP()
     for (int64_t i = 0; i < n; ++i) y[i] = kernels::vector_exp(x[i] - max);
     double sum = 0.0;
-#pragma omp simd reduction(+ : sum)
+    VORX_SIMD_LOOP(reduction(+ : sum))
     for (int64_t i = 0; i < n; ++i) sum += y[i];
     const float scale = 1.0f / (static_cast<float>(sum) + 1e-20f);
-#pragma omp simd
+    VORX_SIMD_LOOP()
     for (int64_t i = 0; i < n; ++i) y[i] *= scale;
 }
 

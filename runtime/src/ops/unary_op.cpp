@@ -16,15 +16,15 @@ VORX_SIMD_CLONES void unary_values(UnaryKind kind, const float* in, float* out, 
     using kernels::vector_exp;
     switch (kind) {
     case UnaryKind::sigmoid:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (int64_t i = 0; i < n; ++i) out[i] = 1.0f / (1.0f + vector_exp(-in[i]));
         break;
     case UnaryKind::hard_swish:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (int64_t i = 0; i < n; ++i) out[i] = in[i] * std::min(std::max(in[i] + 3.0f, 0.0f), 6.0f) / 6.0f;
         break;
     case UnaryKind::silu:
-#pragma omp simd
+        VORX_SIMD_LOOP()
         for (int64_t i = 0; i < n; ++i) out[i] = in[i] / (1.0f + vector_exp(-in[i]));
         break;
     }

@@ -22,7 +22,7 @@ TEST(VectorExp, WithinOneUlpOverTheNormalRange) {
     std::vector<float> x, y;
     for (float v = -87.33f; v < 88.72f; v += 7.3e-4f) x.push_back(v);
     y.resize(x.size());
-#pragma omp simd
+    VORX_SIMD_LOOP()
     for (size_t i = 0; i < x.size(); ++i) y[i] = vector_exp(x[i]);
     double worst = 0.0;
     for (size_t i = 0; i < x.size(); ++i) worst = std::max(worst, ulps(y[i], std::exp(double{x[i]})));
