@@ -4,15 +4,21 @@
 namespace vorx::rt {
 
 int64_t element_count(std::span<const int32_t> dims) {
-    int64_t count = 1;
+    // A zero extent anywhere empties the tensor, but the other extents must still be sane:
+    // their products size strides and walks, also of an empty tensor.
+    int64_t nonzero = 1;
+    bool empty = false;
     for (const int32_t d : dims) {
         if (d < 0) return -1;
-        if (d == 0) count = 0;
-        else if (count > kMaxElements / d) return -1;
-        else count *= d;
+        if (d == 0) {
+            empty = true;
+        } else if (nonzero > kMaxElements / d) {
+            return -1;
+        } else {
+            nonzero *= d;
+        }
     }
-    // A zero extent anywhere empties the tensor, but the other extents must still be sane.
-    return count;
+    return empty ? 0 : nonzero;
 }
 
 int64_t extent_product(std::span<const int32_t> dims, size_t begin, size_t end) {

@@ -17,8 +17,8 @@ inline constexpr size_t kMaxRank = 9;
 // of a valid tensor therefore fits in an int32.
 inline constexpr int64_t kMaxElements = (int64_t{1} << 31) - 1;
 
-// Product of the extents (1 for rank 0), or -1 when an extent is negative or the product
-// exceeds kMaxElements.
+// Product of the extents (1 for rank 0), or -1 when an extent is negative or the product of
+// the non-zero extents exceeds kMaxElements (an empty tensor's other extents are bounded too).
 int64_t element_count(std::span<const int32_t> dims);
 
 // Product of dims[begin, end), which must be a valid element count.

@@ -118,6 +118,11 @@ const ShapeCase kCases[] = {
      },
      {2, 6, 10}},
     {"reshape_count_mismatch", {2, 3}, [](ModelBuilder& b) { b.reshape_to("y", "x", {4, 2}); }, kRefused},
+    // An empty tensor's other extents size its strides and walks: they must stay within bounds.
+    {"reshape_empty_to_sane_extents", {0, 3}, [](ModelBuilder& b) { b.reshape_to("y", "x", {0, 3, 1000, 1000}); },
+     {0, 3, 1000, 1000}},
+    {"reshape_empty_to_huge_extents", {0, 3},
+     [](ModelBuilder& b) { b.reshape_to("y", "x", {0, 1 << 20, 1 << 20, 1 << 20}); }, kRefused},
     {"reshape_two_inferred", {2, 3}, [](ModelBuilder& b) { b.reshape_to("y", "x", {-1, -1}); }, kRefused},
     {"flatten_onnx", {2, 3, 4, 5}, [](ModelBuilder& b) { b.flatten("y", "x", 2); }, {6, 20}},
     {"flatten_range", {2, 3, 4, 5}, [](ModelBuilder& b) { b.flatten("y", "x", 1, -2); }, {2, 12, 5}},
