@@ -10,6 +10,7 @@
 
 #include "common/debug_quote.hpp"
 #include "common/fatal.hpp"
+#include "common/parallel.hpp"
 #include "engine/session_settings.hpp"
 #include "mnn/tensor_ops.hpp"
 
@@ -93,6 +94,8 @@ Result<void, MnnError> ModelRunner::ensure_session() {
     session_ = MNN_Interpreter_createSession(interpreter_.get(), &schedule);
     // Without a session the runner stays as it was: the next run reads the variables again.
     if (session_ == nullptr) return Err(MnnError{MnnError::Kind::SessionCreation, "Failed to create session"});
+    // The session has set up the process's thread team; the pipeline's own loops share it.
+    set_parallel_threads(settings.num_threads);
     return {};
 }
 

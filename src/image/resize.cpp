@@ -1,5 +1,6 @@
 // Resizing to an exact size with a separable triangle filter: one weight table per axis, a
 // vertical pass over whole rows into a float row, then a horizontal pass into the result row.
+// Large images are resized in chunks of rows on the thread team.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/parallel.hpp"
 #include "image/image.hpp"
 #include "image/ops.hpp"
 #include "image/samples.hpp"
@@ -77,16 +79,17 @@ template <class S> S store_value(float v) {
     }
 }
 
+// Output rows [first_row, end_row); `column_sums` holds one source row of floats.
 template <class S, uint32_t C>
-void resize_rows(const Image& src, Image& dst, const AxisWeights& rows, const AxisWeights& cols) {
+void resize_rows(const Image& src, Image& dst, const AxisWeights& rows, const AxisWeights& cols, size_t first_row,
+                 size_t end_row, float* column_sums) {
     const size_t src_row_samples = static_cast<size_t>(src.width) * C;
     const size_t dst_row_samples = static_cast<size_t>(dst.width) * C;
-    std::vector<float> column_sums(src_row_samples);
     const uint8_t* src_base = src.data.data();
     uint8_t* dst_base = dst.data.data();
-    for (uint32_t y = 0; y < dst.height; ++y) {
+    for (size_t y = first_row; y < end_row; ++y) {
         // Vertical pass: the weighted sum of the window's source rows, whole rows at a time.
-        std::fill(column_sums.begin(), column_sums.end(), 0.0f);
+        std::fill(column_sums, column_sums + src_row_samples, 0.0f);
         const float* wy = rows.at(y);
         for (size_t k = 0; k < rows.count(y); ++k) {
             const float w = wy[k];
@@ -99,7 +102,7 @@ void resize_rows(const Image& src, Image& dst, const AxisWeights& rows, const Ax
         for (uint32_t x = 0; x < dst.width; ++x) {
             float acc[C] = {};
             const float* wx = cols.at(x);
-            const float* in = column_sums.data() + static_cast<size_t>(cols.first[x]) * C;
+            const float* in = column_sums + static_cast<size_t>(cols.first[x]) * C;
             for (size_t k = 0; k < cols.count(x); ++k, in += C)
                 for (uint32_t c = 0; c < C; ++c) acc[c] += wx[k] * in[c];
             for (uint32_t c = 0; c < C; ++c) {
@@ -109,6 +112,9 @@ void resize_rows(const Image& src, Image& dst, const AxisWeights& rows, const Ax
         }
     }
 }
+
+// Below this many bytes of output a resize runs on the calling thread alone.
+constexpr size_t kParallelBytes = size_t{1} << 17;
 
 } // namespace
 
@@ -122,7 +128,18 @@ Image resize_triangle(const Image& image, uint32_t width, uint32_t height) {
     if (image.empty() || out.empty()) return out;
     const AxisWeights rows = axis_weights(image.height, height);
     const AxisWeights cols = axis_weights(image.width, width);
-    dispatch_format(image.format, [&]<class S, uint32_t C>() { resize_rows<S, C>(image, out, rows, cols); });
+    // Rows are independent: chunks of them run on the thread team, each with its own float row.
+    const size_t src_row_samples = static_cast<size_t>(image.width) * channel_count(image.format);
+    const size_t chunks =
+        out.data.size() < kParallelBytes ? 1 : std::min<size_t>(height, static_cast<size_t>(parallel_threads()));
+    std::vector<float> column_sums(chunks * src_row_samples);
+    dispatch_format(image.format, [&]<class S, uint32_t C>() {
+        parallel_for(chunks, [&](size_t chunk) {
+            const RowRange range = chunk_rows(height, chunks, chunk);
+            resize_rows<S, C>(image, out, rows, cols, range.begin, range.end,
+                              column_sums.data() + chunk * src_row_samples);
+        });
+    });
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/numeric.hpp"
+#include "common/parallel.hpp"
 #include "image/ops.hpp"
 
 namespace vorx {
@@ -13,6 +14,9 @@ namespace {
 
 // The limit of every type but "min", from the page's longer side: 960 and 1500 for smaller
 // pages, then the call's own limit when it set one, else 2000.
+// Below this many pixels the normalisation runs on the calling thread alone.
+constexpr size_t kParallelPixels = size_t{1} << 16;
+
 int32_t adaptive_limit(int32_t longer, int32_t limit_side_len, bool limit_set_by_call) {
     if (longer < 960) return 960;
     if (longer < 1500) return 1500;
@@ -59,16 +63,28 @@ NdArray normalize_for_detection(const Image& image, const std::array<float, 3>& 
         converted = to_rgb8(image);
         rgb = &converted;
     }
+    // Each plane's value of every byte, computed once: (byte x k - mean) / std.
     constexpr float k = 1.0f / 255.0f;  // the byte is multiplied by this, never divided by 255
+    std::array<std::array<float, 256>, 3> table;
+    for (size_t plane = 0; plane < 3; ++plane)
+        for (size_t byte = 0; byte < 256; ++byte)
+            table[plane][byte] = (static_cast<float>(byte) * k - mean[plane]) / std[plane];
+
     const uint8_t* src = rgb->data.data();
     float* blue = input.data().data();
     float* green = blue + pixels;
     float* red = green + pixels;
-    for (size_t i = 0; i < pixels; ++i, src += 3) {
-        blue[i] = (static_cast<float>(src[2]) * k - mean[0]) / std[0];
-        green[i] = (static_cast<float>(src[1]) * k - mean[1]) / std[1];
-        red[i] = (static_cast<float>(src[0]) * k - mean[2]) / std[2];
-    }
+    // Pixels are independent: large pages are written in chunks on the thread team.
+    const size_t chunks = pixels < kParallelPixels ? 1 : static_cast<size_t>(parallel_threads());
+    parallel_for(chunks, [&](size_t chunk) {
+        const RowRange range = chunk_rows(pixels, chunks, chunk);
+        for (size_t i = range.begin; i < range.end; ++i) {
+            const uint8_t* p = src + 3 * i;
+            blue[i] = table[0][p[2]];
+            green[i] = table[1][p[1]];
+            red[i] = table[2][p[0]];
+        }
+    });
     return input;
 }
 
