@@ -63,7 +63,7 @@ std::unique_ptr<Session> Session::create(const Model& model, const SessionOption
         return nullptr;
     }
     std::unique_ptr<Session> s(new Session(model, std::move(*graph), options.threads));
-    use_thread_team(s->threads_);
+    const TeamScope team(s->threads_);
 
     for (const int32_t t : s->graph_.inputs) {
         const ValueInfo& declared = *model.ops[model.producer[t]].op->declared_input();
@@ -104,7 +104,7 @@ void Session::resize_tensor(MNN::Tensor& tensor, const std::vector<int>& dims) {
 void Session::resize() {
     // Extents unchanged since the last successful plan: the plan stands as it is.
     if (!needs_resize_ && plan_) return;
-    use_thread_team(threads_);
+    const TeamScope team(threads_);
     needs_resize_ = true;
     AlignedBuffer arena = plan_ ? std::move(plan_->arena) : AlignedBuffer{};
     plan_.reset();
@@ -187,7 +187,7 @@ MNN::ErrorCode Session::run() {
         notice("Can't run session because not resized");
         return MNN::COMPUTE_SIZE_ERROR;
     }
-    use_thread_team(threads_);
+    const TeamScope team(threads_);
     plan_->run();
     return MNN::NO_ERROR;
 }

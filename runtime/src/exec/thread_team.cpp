@@ -17,6 +17,14 @@ void use_thread_team(int threads) {
     current = threads;
 }
 
+TeamScope::TeamScope(int threads) : caller_modes_(kernels::float_modes()) {
+    use_thread_team(threads);
+    // The team was set up earlier, possibly before the caller's modes last changed.
+    kernels::flush_subnormals();
+}
+
+TeamScope::~TeamScope() { kernels::set_float_modes(caller_modes_); }
+
 int clamp_threads(int requested) { return std::clamp(requested, 1, 32); }
 
 } // namespace vorx::rt

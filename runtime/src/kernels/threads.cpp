@@ -8,9 +8,7 @@
 
 namespace vorx::rt::kernels {
 
-namespace {
-
-void set_flush_to_zero() {
+void flush_subnormals() {
 #if defined(__x86_64__) || defined(__i386__)
     constexpr unsigned kFlushToZero = 0x8000;       // MXCSR.FTZ
     constexpr unsigned kDenormalsAreZero = 0x0040;  // MXCSR.DAZ
@@ -18,12 +16,24 @@ void set_flush_to_zero() {
 #endif
 }
 
-} // namespace
+unsigned float_modes() {
+#if defined(__x86_64__) || defined(__i386__)
+    return _mm_getcsr();
+#else
+    return 0;
+#endif
+}
+
+void set_float_modes([[maybe_unused]] unsigned modes) {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(modes);
+#endif
+}
 
 void init_thread_team() {
-    set_flush_to_zero();
+    flush_subnormals();
 #pragma omp parallel
-    set_flush_to_zero();
+    flush_subnormals();
 }
 
 } // namespace vorx::rt::kernels

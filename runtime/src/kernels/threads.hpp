@@ -9,4 +9,12 @@ namespace vorx::rt::kernels {
 // count, and again whenever the count changes.
 void init_thread_team();
 
+// Flush-to-zero and denormals-are-zero on the calling thread only.
+void flush_subnormals();
+
+// The calling thread's floating-point control state (MXCSR on x86, nothing elsewhere), so that
+// a caller whose thread joined the team gets its own rounding and subnormal handling back.
+unsigned float_modes();
+void set_float_modes(unsigned modes);
+
 } // namespace vorx::rt::kernels

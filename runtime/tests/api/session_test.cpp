@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "support/model_builder.hpp"
@@ -157,6 +158,28 @@ TEST(Session, ThreadCountsOutOfRangeAreClamped) {
         MNN::Session* s = net->createSession(config);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(net->runSession(s), MNN::NO_ERROR);
+    }
+}
+
+// The kernels flush subnormals to zero, but the caller's own arithmetic after creating,
+// resizing and running a session must still see them (an option of the smallest float is
+// positive, not zero).
+TEST(Session, CallerKeepsSubnormalsAfterCreateResizeAndRun) {
+    for (const int threads : {1, 4}) {
+        NetPtr net = load(open_extents());
+        MNN::ScheduleConfig config;
+        config.numThread = threads;
+        MNN::Session* s = net->createSession(config);
+        ASSERT_NE(s, nullptr);
+        net->resizeTensor(net->getSessionInput(s, "x"), 1, 2, 3, 4);
+        net->resizeSession(s);
+        ASSERT_EQ(net->runSession(s), MNN::NO_ERROR);
+        volatile float tiny = std::numeric_limits<float>::denorm_min();
+        volatile float half = 0.5f;
+        EXPECT_GT(tiny, 0.0f) << threads << " threads";
+        EXPECT_EQ(tiny * 2.0f, 2.0f * std::numeric_limits<float>::denorm_min()) << threads << " threads";
+        EXPECT_EQ(std::numeric_limits<float>::min() * half, std::numeric_limits<float>::min() / 2.0f)
+            << threads << " threads";
     }
 }
 
