@@ -2,9 +2,6 @@
 #include "engine/model_runner.hpp"
 
 #include <algorithm>
-#include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -37,18 +34,6 @@ std::vector<std::string> listed_names(Listing listing, const MNN_Interpreter* in
 }
 
 int32_t clamp_to_i32(size_t value) { return static_cast<int32_t>(std::min<size_t>(value, INT32_MAX)); }
-
-// The element count of `dims` when they describe a non-empty block of floats that memory can
-// hold: at least one dimension, every one positive, the byte size within ptrdiff_t.
-std::optional<size_t> element_count(std::span<const int32_t> dims) {
-    if (dims.empty()) return std::nullopt;
-    size_t count = 1;
-    for (int32_t d : dims) {
-        if (d <= 0 || __builtin_mul_overflow(count, static_cast<size_t>(d), &count)) return std::nullopt;
-    }
-    if (count > PTRDIFF_MAX / sizeof(float)) return std::nullopt;
-    return count;
-}
 
 } // namespace
 
@@ -120,17 +105,16 @@ Result<void, MnnError> ModelRunner::resize_input(const Shape4& shape) {
     return {};
 }
 
-Result<void, MnnError> ModelRunner::copy_in(MNN_Tensor* input_tensor, NdArray& input) {
-    const std::vector<int32_t> dims = tensor_shape(input_tensor);
-    // NdArray is always in standard row-major layout: the host tensor lies over the array itself,
-    // so the data is copied once, into the session.
-    const std::span<float> data = input.data();
-    const HostTensor host = data.empty() ? create_host_tensor(dims) : host_tensor_over(dims, data);
-    const size_t wanted = tensor_host_buffer(host.get()).size();
-    if (data.size() != wanted) {
-        fatal_stop("Model input holds " + std::to_string(wanted) + " elements, the input array " +
+Result<void, MnnError> ModelRunner::copy_in(MNN_Tensor* input_tensor, const NdArray& input) {
+    const HostTensor host = create_host_tensor(tensor_shape(input_tensor));
+    // NdArray is always in standard row-major layout: one block copy.
+    const std::span<float> buffer = tensor_host_buffer(host.get());
+    const std::span<const float> data = input.data();
+    if (data.size() != buffer.size()) {
+        fatal_stop("Model input holds " + std::to_string(buffer.size()) + " elements, the input array " +
                    std::to_string(data.size()));
     }
+    std::copy(data.begin(), data.end(), buffer.begin());
     return copy_from_host_tensor(input_tensor, host.get());
 }
 
@@ -142,15 +126,9 @@ Result<NdArray, OcrError> ModelRunner::copy_out(const MNN_Tensor* output_tensor)
     for (int32_t d : dims) shape.push_back(static_cast<size_t>(static_cast<int64_t>(d)));
 
     std::vector<float> values;
-    if (const std::optional<size_t> count = element_count(dims)) {
-        // The output is copied once, straight into the array's memory.
-        values.resize(*count);
-        const HostTensor host = host_tensor_over(dims, values);
-        VORX_TRY(copy_to_host_tensor(output_tensor, host.get()));
-    } else if (std::ranges::none_of(dims, [](int32_t d) { return d < 0; })) {
-        // No dimensions, or a zero one: whatever MNN's own host tensor holds. MNN cannot make a
-        // host tensor of a negative extent (a malformed model): then no copy is made and the
-        // shape alone decides the error below.
+    // MNN cannot make a host tensor of a negative extent (a malformed model): no copy is made
+    // and the shape alone decides the error below.
+    if (std::ranges::none_of(dims, [](int32_t d) { return d < 0; })) {
         const HostTensor host = create_host_tensor(dims);
         VORX_TRY(copy_to_host_tensor(output_tensor, host.get()));
         const std::span<const float> view = tensor_host_data(host.get());

@@ -52,7 +52,7 @@ private:
     Result<void, MnnError> ensure_session();
     Result<void, MnnError> ensure_names();
     Result<void, MnnError> resize_input(const Shape4& shape);
-    Result<void, MnnError> copy_in(MNN_Tensor* input_tensor, NdArray& input);
+    Result<void, MnnError> copy_in(MNN_Tensor* input_tensor, const NdArray& input);
     Result<NdArray, OcrError> copy_out(const MNN_Tensor* output_tensor);
 
     std::unique_ptr<MNN_Interpreter, InterpreterDeleter> interpreter_;

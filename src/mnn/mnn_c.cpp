@@ -90,21 +90,6 @@ MNN_Tensor* find_session_tensor(TensorGetter getter, MNN_Interpreter* interprete
     }
 }
 
-// A host tensor of the element type `type_code` names (0 int32, 1 uint32, else float32), owning
-// its memory when `data` is null and over `data` otherwise.
-MNN_Tensor* create_host_tensor(int32_t count, const int32_t* dims, int32_t type_code, void* data) {
-    try {
-        std::vector<int> shape;
-        if (!read_dims(dims, count, shape)) return nullptr;
-        halide_type_t type = halide_type_of<float>();
-        if (type_code == 0) type = halide_type_of<int32_t>();
-        if (type_code == 1) type = halide_type_of<uint32_t>();
-        return wrap(MNN::Tensor::create(shape, type, data, MNN::Tensor::CAFFE));
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 } // namespace
 
 extern "C" {
@@ -209,12 +194,16 @@ void MNN_Interpreter_resizeTensor(MNN_Interpreter* interpreter, MNN_Tensor* tens
 }
 
 MNN_Tensor* MNN_Tensor_create(int32_t count, const int32_t* dims, int32_t type_code) {
-    return create_host_tensor(count, dims, type_code, nullptr);
-}
-
-MNN_Tensor* MNN_Tensor_createWithData(int32_t count, const int32_t* dims, int32_t type_code, void* data) {
-    if (data == nullptr) return nullptr;
-    return create_host_tensor(count, dims, type_code, data);
+    try {
+        std::vector<int> shape;
+        if (!read_dims(dims, count, shape)) return nullptr;
+        halide_type_t type = halide_type_of<float>();
+        if (type_code == 0) type = halide_type_of<int32_t>();
+        if (type_code == 1) type = halide_type_of<uint32_t>();
+        return wrap(MNN::Tensor::create(shape, type, nullptr, MNN::Tensor::CAFFE));
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void MNN_Tensor_destroy(MNN_Tensor* tensor) {

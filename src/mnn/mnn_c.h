@@ -4,8 +4,8 @@
  *
  * Handles are opaque: an interpreter (owned by the caller, released by
  * MNN_Interpreter_destroy), a session (belongs to its interpreter and dies with it) and a tensor
- * (session tensors belong to their session; tensors from MNN_Tensor_create and
- * MNN_Tensor_createWithData belong to the caller and are released by MNN_Tensor_destroy).
+ * (session tensors belong to their session; tensors from MNN_Tensor_create belong to the caller
+ * and are released by MNN_Tensor_destroy).
  *
  * MNN_Interpreter_getSessionInputAll, MNN_Interpreter_getSessionOutputAll and
  * MNN_Tensor_getDimensions return storage of their own that the next call of the same function
@@ -70,9 +70,6 @@ void MNN_Interpreter_resizeTensor(MNN_Interpreter* interpreter, MNN_Tensor* tens
 /* A new NCHW host tensor owning its memory. Element type code 0: int32, 1: uint32, any other
  * value: float32. Null on failure. */
 MNN_Tensor* MNN_Tensor_create(int32_t count, const int32_t* dims, int32_t type_code);
-/* The same over the caller's memory, which must hold the tensor's elements and outlive the
- * tensor: copies to and from it need no buffer of their own. Null on failure or null `data`. */
-MNN_Tensor* MNN_Tensor_createWithData(int32_t count, const int32_t* dims, int32_t type_code, void* data);
 /* Null is ignored. */
 void MNN_Tensor_destroy(MNN_Tensor* tensor);
 /* Copies between a session tensor and a host tensor: 1 on success, 0 on failure. */

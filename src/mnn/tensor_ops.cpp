@@ -69,13 +69,6 @@ HostTensor create_host_tensor(std::span<const int32_t> dims) {
     return HostTensor(tensor);
 }
 
-HostTensor host_tensor_over(std::span<const int32_t> dims, std::span<float> data) {
-    MNN_Tensor* tensor =
-        MNN_Tensor_createWithData(static_cast<int32_t>(dims.size()), dims.data(), kFloatTypeCode, data.data());
-    if (tensor == nullptr) fatal_stop("Failed to create host tensor");
-    return HostTensor(tensor);
-}
-
 Result<void, MnnError> copy_from_host_tensor(MNN_Tensor* tensor, const MNN_Tensor* host) {
     if (MNN_Tensor_copyFromHostTensor(tensor, host) == 0) {
         return Err(MnnError{MnnError::Kind::TensorCopy, "Failed to copy from host tensor"});

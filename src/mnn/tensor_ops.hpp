@@ -20,8 +20,7 @@ namespace vorx {
 struct HostTensorDeleter {
     void operator()(MNN_Tensor* tensor) const { MNN_Tensor_destroy(tensor); }
 };
-// A host tensor made by create_host_tensor or host_tensor_over, destroyed when it goes out of
-// scope.
+// A host tensor made by create_host_tensor, destroyed when it goes out of scope.
 using HostTensor = std::unique_ptr<MNN_Tensor, HostTensorDeleter>;
 
 // Runs the session; a non-zero MNN code gives SessionRun "Error code: {code}".
@@ -30,11 +29,6 @@ Result<void, MnnError> run_session(const MNN_Interpreter* interpreter, MNN_Sessi
 // A new 32-bit float NCHW host tensor of `dims`. MNN failing to make it (it could not allocate
 // the memory) is a fatal stop: "Failed to create host tensor".
 HostTensor create_host_tensor(std::span<const int32_t> dims);
-
-// A 32-bit float NCHW host tensor of `dims` over `data`, which must hold the dims' elements and
-// outlive the tensor: copies go straight to and from the caller's memory. MNN failing to make it
-// is the same fatal stop.
-HostTensor host_tensor_over(std::span<const int32_t> dims, std::span<float> data);
 
 // Copies the host tensor's data into the session tensor, or gives TensorCopy.
 Result<void, MnnError> copy_from_host_tensor(MNN_Tensor* tensor, const MNN_Tensor* host);

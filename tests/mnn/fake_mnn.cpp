@@ -13,10 +13,6 @@ struct MNN_Tensor {
     MNN_Interpreter* owner = nullptr;  // of a session tensor
     std::vector<int32_t> dims;
     std::vector<float> data;
-    float* external = nullptr;  // the caller's memory of a host tensor made over it
-
-    float* elements() { return external != nullptr ? external : data.data(); }
-    const float* elements() const { return external != nullptr ? external : data.data(); }
 };
 
 struct MNN_Session {
@@ -239,14 +235,6 @@ MNN_Tensor* MNN_Tensor_create(int32_t count, const int32_t* dims, int32_t /*type
     return make_tensor(std::move(shape), static_cast<size_t>(n) + 1);
 }
 
-MNN_Tensor* MNN_Tensor_createWithData(int32_t count, const int32_t* dims, int32_t /*type_code*/, void* data) {
-    std::vector<int32_t> shape(dims, dims + count);
-    if (data == nullptr || product(shape) < 0) return nullptr;
-    MNN_Tensor* tensor = make_tensor(std::move(shape), 0);
-    tensor->external = static_cast<float*>(data);
-    return tensor;
-}
-
 void MNN_Tensor_destroy(MNN_Tensor* tensor) {
     if (tensor == nullptr) return;
     --host_tensor_count();
@@ -256,20 +244,19 @@ void MNN_Tensor_destroy(MNN_Tensor* tensor) {
 int32_t MNN_Tensor_copyFromHostTensor(MNN_Tensor* tensor, const MNN_Tensor* host) {
     if (!copyable(tensor, host) || tensor->owner->spec.copy_in_fails) return 0;
     const auto n = static_cast<size_t>(product(tensor->dims));
-    std::copy_n(host->elements(), n, tensor->data.begin());
+    std::copy_n(host->data.begin(), n, tensor->data.begin());
     tensor->owner->calls->fed_tensor = tensor->name;
-    tensor->owner->calls->fed_data.assign(host->elements(), host->elements() + n);
+    tensor->owner->calls->fed_data.assign(host->data.begin(), host->data.begin() + static_cast<ptrdiff_t>(n));
     return 1;
 }
 
 int32_t MNN_Tensor_copyToHostTensor(const MNN_Tensor* tensor, MNN_Tensor* host) {
     if (!copyable(tensor, host) || tensor->owner->spec.copy_out_fails) return 0;
-    std::copy_n(tensor->data.begin(), static_cast<size_t>(product(tensor->dims)), host->elements());
+    std::copy_n(tensor->data.begin(), static_cast<size_t>(product(tensor->dims)), host->data.begin());
     return 1;
 }
 
 void* MNN_Tensor_getHost(const MNN_Tensor* tensor) {
-    if (tensor->external != nullptr) return tensor->external;
     return tensor->data.empty() ? nullptr : const_cast<float*>(tensor->data.data());
 }
 

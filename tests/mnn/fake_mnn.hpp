@@ -56,7 +56,7 @@ struct Calls {
 std::shared_ptr<Calls> install(const std::string& path, ModelSpec spec = {});
 // Forgets every registered path.
 void reset();
-// Host tensors made by MNN_Tensor_create or MNN_Tensor_createWithData and not destroyed yet.
+// Host tensors made by MNN_Tensor_create and not destroyed yet.
 int live_host_tensors();
 // A host tensor with any dimensions over a buffer of `allocated` floats (a tensor as a malformed
 // model could report it); destroy it with MNN_Tensor_destroy.

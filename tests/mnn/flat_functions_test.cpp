@@ -161,35 +161,6 @@ TEST(FlatInterpreter, RunsAModelEndToEnd) {
     for (MNN_Tensor* t : {host, result, wrong}) MNN_Tensor_destroy(t);
 }
 
-TEST(FlatInterpreter, CopiesStraightThroughTheCallersMemory) {
-    const Loaded model = load("over.mnn", doubling_model({"x"}));
-    MNN_Interpreter* interpreter = model.interpreter.get();
-    MNN_Tensor* input = MNN_Interpreter_getSessionInput(interpreter, model.session, "x");
-    const int32_t dims[] = {1, 1, 1, 3};
-    MNN_Interpreter_resizeTensor(interpreter, input, dims, 4);
-    MNN_Interpreter_resizeSession(interpreter, model.session);
-
-    std::vector<float> in{1.0f, -2.0f, 0.25f};
-    MNN_Tensor* host = MNN_Tensor_createWithData(4, dims, 2, in.data());
-    ASSERT_NE(host, nullptr);
-    EXPECT_EQ(MNN_Tensor_getHost(host), in.data());
-    EXPECT_EQ(MNN_Tensor_copyFromHostTensor(input, host), 1);
-    EXPECT_EQ(MNN_Interpreter_runSession(interpreter, model.session), 0);
-
-    std::vector<float> out(3, 9.0f);
-    MNN_Tensor* result = MNN_Tensor_createWithData(4, dims, 2, out.data());
-    MNN_Tensor* output = MNN_Interpreter_getSessionOutput(interpreter, model.session, "x_out");
-    EXPECT_EQ(MNN_Tensor_copyToHostTensor(output, result), 1);
-    EXPECT_EQ(out, (std::vector<float>{2.0f, -4.0f, 0.5f}));
-    // Destroying the tensors leaves the caller's memory alone (ASan checks it is not freed).
-    MNN_Tensor_destroy(host);
-    MNN_Tensor_destroy(result);
-    EXPECT_EQ(in[1], -2.0f);
-
-    EXPECT_EQ(MNN_Tensor_createWithData(4, dims, 2, nullptr), nullptr);
-    EXPECT_EQ(MNN_Tensor_createWithData(-1, dims, 2, in.data()), nullptr);
-}
-
 TEST(FlatTensor, ElementTypeCodes) {
     struct Case {
         int32_t code;
