@@ -1,6 +1,7 @@
 // The accept loop and the idle clock.
 #include "cli/accept_loop.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -17,6 +18,22 @@ bool is_transient_accept_failure(int code) {
     return code == ECONNABORTED || code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
 }
 
+constexpr std::chrono::milliseconds kIdleWait{500};
+
+// Waits up to `wait` for a connection to arrive on the listening socket, so that it is accepted
+// at once rather than after the rest of the wait; an interrupted wait goes on for the time left.
+void wait_for_connection(int listen_fd, std::chrono::milliseconds wait) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + wait;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) return;
+        pollfd listening{listen_fd, POLLIN, 0};
+        const int ready = ::poll(&listening, 1, static_cast<int>(left.count()));
+        if (ready >= 0 || errno != EINTR) return;
+    }
+}
+
 } // namespace
 
 std::string format_idle_timeout(uint64_t seconds) {
@@ -27,6 +44,7 @@ Result<void, IoError> serve_connections(int listen_fd, const Recognizer& recogni
                                         const DaemonLimits& limits, uid_t owner) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point idle_since = Clock::now();
+    bool accept_failed = false;
     for (;;) {
         const int accepted = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (accepted >= 0) {
@@ -38,7 +56,8 @@ Result<void, IoError> serve_connections(int listen_fd, const Recognizer& recogni
         }
         const int code = errno;
         if (code == EINTR) continue;
-        if (is_transient_accept_failure(code)) {
+        accept_failed = is_transient_accept_failure(code);
+        if (accept_failed) {
             report("conn error: " + IoError::from_errno(code).to_string());
         } else if (code != EAGAIN && code != EWOULDBLOCK) {
             return Err(IoError::from_errno(code));
@@ -46,7 +65,12 @@ Result<void, IoError> serve_connections(int listen_fd, const Recognizer& recogni
 
         const auto idle = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - idle_since);
         if (static_cast<uint64_t>(idle.count()) >= idle_seconds) return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // After a failed accept the connection is still waiting: a plain sleep keeps the retries
+        // apart.
+        if (accept_failed)
+            std::this_thread::sleep_for(kIdleWait);
+        else
+            wait_for_connection(listen_fd, kIdleWait);
     }
 }
 

@@ -16,7 +16,8 @@ std::string format_idle_timeout(uint64_t seconds);
 
 // Accepts connections on the non-blocking listening socket and serves each with
 // handle_connection. When none is waiting, it returns once the whole seconds since the last
-// accepted connection (or since the call) reach `idle_seconds`, else sleeps 500 ms. Connection
+// accepted connection (or since the call) reach `idle_seconds`, else waits up to 500 ms for a
+// connection (one that arrives meanwhile is accepted at once) and tests again. Connection
 // failures are logged as "conn error: {}"; transient accept failures (aborted connection, out
 // of descriptors or memory) are logged and retried. Returns the error of a broken listening
 // socket.

@@ -63,6 +63,30 @@ TEST(ServeConnections, SilentClientTimesOutAndTheNextIsServed) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "conn error: the request did not arrive in time\n");
 }
 
+// A client that connects while the loop waits between idle tests is served when it arrives,
+// not at the end of the 500 ms wait: ten requests, each sent once the loop is waiting again,
+// take far less than the ten waits would.
+TEST(ServeConnections, ConnectionArrivingDuringTheIdleWaitIsServedAtOnce) {
+    TempDir dir;
+    const std::string path = dir.file("d.sock");
+    auto socket = open_daemon_socket(path);
+    ASSERT_TRUE(socket);
+    auto served = std::async(std::launch::async, [&] {
+        return serve_connections(socket->fd.get(), echo_path, 2, DaemonLimits{}, ::geteuid());
+    });
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(50ms);
+        UniqueFd client = connect_to(path);
+        ASSERT_GE(client.get(), 0);
+        const std::string request = "text\n/img/" + std::to_string(i) + ".png\n";
+        ASSERT_EQ(::send(client.get(), request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+        EXPECT_EQ(read_all(client.get()), "/img/" + std::to_string(i) + ".png\n");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    EXPECT_TRUE(served.get());
+}
+
 TEST(ServeConnections, BrokenListeningSocketEndsTheLoop) {
     UniqueFd not_listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
     auto served = serve_connections(not_listening.get(), echo_path, 600, DaemonLimits{}, ::geteuid());
