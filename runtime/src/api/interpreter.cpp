@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "api/tensor_state.hpp"
 #include "core/notice.hpp"
@@ -47,8 +48,15 @@ std::unique_ptr<InterpreterState> load_state(std::span<const uint8_t> bytes) {
     return std::make_unique<InterpreterState>(InterpreterState{std::move(*model), {}});
 }
 
+// A file's bytes, read into memory that is not zeroed first.
+struct FileBytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    std::span<const uint8_t> span() const { return {data.get(), size}; }
+};
+
 // The whole file, or nothing after a notice.
-std::optional<std::vector<uint8_t>> read_file(const char* path) {
+std::optional<FileBytes> read_file(const char* path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path, "rb"), std::fclose);
     struct stat info {};
     if (!f || fstat(fileno(f.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -64,8 +72,9 @@ std::optional<std::vector<uint8_t>> read_file(const char* path) {
         notice("Invalidate buffer to create MNN Module");
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
-    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
+    FileBytes bytes{std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(info.st_size)),
+                    static_cast<size_t>(info.st_size)};
+    if (std::fread(bytes.data.get(), 1, bytes.size, f.get()) != bytes.size) {
         notice("Create interpreter failed, read %s error", path);
         return std::nullopt;
     }
@@ -88,9 +97,9 @@ Interpreter* Interpreter::createFromFile(const char* file) try {
         notice("NULL file for create interpreter");
         return nullptr;
     }
-    std::optional<std::vector<uint8_t>> bytes = vorx::rt::read_file(file);
+    std::optional<vorx::rt::FileBytes> bytes = vorx::rt::read_file(file);
     if (!bytes) return nullptr;
-    std::unique_ptr<vorx::rt::InterpreterState> state = vorx::rt::load_state(*bytes);
+    std::unique_ptr<vorx::rt::InterpreterState> state = vorx::rt::load_state(bytes->span());
     return state ? new Interpreter(state.release()) : nullptr;
 } catch (...) {
     notice("Create interpreter failed: out of memory");

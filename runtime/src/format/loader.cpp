@@ -1,6 +1,8 @@
 // Loading a model file. The bytes are untrusted: the FlatBuffers verifier checks every offset
 // and length first, then each tensor index, producer, parameter table and weight count is
 // checked while the ops are decoded. Nothing of the file is kept: the Model owns copies.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "format/mnn_generated.h"
@@ -69,11 +71,17 @@ Result<ModelOp> load_op(const fb::Op* src, size_t index, Model& model) {
 
 Result<std::unique_ptr<Model>> load_model(std::span<const uint8_t> bytes) {
     if (bytes.size() > kMaxFileBytes) return fail("Invalidate buffer to create MNN Module");
-    // Work on an aligned copy: the caller's buffer may sit anywhere.
-    std::vector<uint8_t> buffer(bytes.begin(), bytes.end());
-    flatbuffers::Verifier verifier(buffer.data(), buffer.size(), kMaxDepth, kMaxTables);
+    // Tables are read in place when the caller's buffer is aligned as the allocator aligns, else
+    // from an aligned copy: the caller's buffer may sit anywhere.
+    std::vector<uint8_t> copy;
+    const uint8_t* buffer = bytes.data();
+    if (reinterpret_cast<uintptr_t>(buffer) % alignof(std::max_align_t) != 0) {
+        copy.assign(bytes.begin(), bytes.end());
+        buffer = copy.data();
+    }
+    flatbuffers::Verifier verifier(buffer, bytes.size(), kMaxDepth, kMaxTables);
     if (!fb::VerifyNetBuffer(verifier)) return fail("Invalidate buffer to create MNN Module");
-    const fb::Net* net = fb::GetNet(buffer.data());
+    const fb::Net* net = fb::GetNet(buffer);
     if (net->oplists() == nullptr || net->tensor_name() == nullptr) {
         return fail("Invalid net, for null oplist or tensorName");
     }

@@ -213,8 +213,7 @@ Decoded decode_conv(const fb::Op& op, ConvType type) {
         if (p->bias()->size() != static_cast<uint32_t>(s.out_channels)) return invalid("bias count does not match");
         std::memcpy(bias.data(), p->bias()->data(), bias.size() * sizeof(float));
     }
-    std::vector<float> weight(static_cast<size_t>(weights));
-    if (!weight.empty()) std::memcpy(weight.data(), p->weight()->data(), weight.size() * sizeof(float));
+    std::vector<float> weight(p->weight()->begin(), p->weight()->end());
     // Subnormal parameters only slow the kernels down (rec has subnormal biases).
     for (std::vector<float>* v : {&weight, &bias}) {
         for (float& f : *v) {
