@@ -41,6 +41,8 @@ private:
     struct Buffer;
     struct Builder;
 
+    // Runs the ops' kernel preparations (Op::preparation) side by side on the thread team.
+    void prepare_kernels();
     Result<const void*> fold(size_t op_index, std::span<const ValueInfo* const> in, std::span<const ValueInfo> out);
 
     const Model& model_;

@@ -1,5 +1,6 @@
 // Planning phase 2: storage layouts, steps, layout conversions and the arena.
 #include <cstring>
+#include <functional>
 
 #include "exec/memory_plan.hpp"
 #include "exec/planner_builder.hpp"
@@ -16,6 +17,30 @@ bool all_known(const std::vector<ValueInfo>& values, const std::vector<int32_t>&
 }
 
 } // namespace
+
+void Planner::prepare_kernels() {
+    std::vector<std::function<void()>> work;
+    std::vector<const ValueInfo*> in;
+    for (size_t i = 0; i < model_.ops.size(); ++i) {
+        const ModelOp& mop = model_.ops[i];
+        if (!graph_.needed[i] || graph_.absorbed[i] || all_known(plan_->values, mop.outputs)) continue;
+        in.clear();
+        for (const int32_t t : mop.inputs) in.push_back(&plan_->values[t]);
+        const std::span<const kernels::PostOp> post_ops =
+            mop.op->takes_post_ops() ? std::span<const kernels::PostOp>(graph_.post_ops[i]) : std::span<const kernels::PostOp>();
+        if (std::function<void()> f = mop.op->preparation(in, post_ops)) work.push_back(std::move(f));
+    }
+    // Compiling a kernel runs on one thread: the team compiles several at once.
+    const auto count = static_cast<int64_t>(work.size());
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int64_t k = 0; k < count; ++k) {
+        try {
+            work[static_cast<size_t>(k)]();
+        } catch (...) {
+            // plan() meets the same failure again and reports it.
+        }
+    }
+}
 
 Status Planner::Builder::emit(size_t i) {
     if (!held[i].empty()) {
@@ -75,6 +100,7 @@ Status Planner::Builder::emit_one(size_t i) {
 
 Result<std::unique_ptr<Plan>> Planner::build(std::span<void* const> inputs, std::span<void* const> outputs,
                                              AlignedBuffer arena, int64_t byte_limit) {
+    prepare_kernels();
     Plan& plan = *plan_;
     Builder b(model_, graph_, plan, outputs);
     using Kind = Buffer::Kind;

@@ -9,9 +9,10 @@ const dnnl::engine& dnnl_cpu_engine() {
 }
 
 dnnl::stream& dnnl_cpu_stream() {
-    // A CPU stream holds no per-execution state: primitives run synchronously on the caller's
-    // OpenMP team, so one stream serves every layer.
-    static dnnl::stream stream(dnnl_cpu_engine());
+    // Primitives run synchronously on the caller's OpenMP team, so one stream per thread serves
+    // every layer; kernels prepared side by side on the team reorder their weights each on
+    // their own thread's stream.
+    thread_local dnnl::stream stream(dnnl_cpu_engine());
     return stream;
 }
 

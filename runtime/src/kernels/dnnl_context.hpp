@@ -1,5 +1,5 @@
-// The one oneDNN CPU engine and stream of the process, made on first use. oneDNN runs its
-// primitives on the OpenMP team of the calling thread.
+// The one oneDNN CPU engine of the process and a stream per thread, made on first use. oneDNN
+// runs its primitives on the OpenMP team of the calling thread.
 #pragma once
 
 #include <dnnl.hpp>

@@ -85,6 +85,14 @@ public:
         return std::unique_ptr<Step>(std::make_unique<ConvStep>(layer, x));
     }
 
+    std::function<void()> preparation(std::span<const ValueInfo* const> in,
+                                      std::span<const PostOp> post_ops) const override {
+        Result<ConvLayer*> layer = layer_for(post_ops);
+        if (!layer || in.empty() || in[0]->dims.size() != 4) return {};
+        const Dims& x = in[0]->dims;
+        return [layer = *layer, n = x[0], h = x[2], w = x[3]] { layer->prepare(n, h, w, nullptr); };
+    }
+
     Status bind_post_ops(std::span<const PostOp> fused) const override {
         VORX_TRY(layer_for(fused));
         return {};

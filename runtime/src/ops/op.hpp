@@ -6,6 +6,7 @@
 // `plan` makes a Step that has all shape-dependent work done, so a run only touches data.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -100,6 +101,17 @@ public:
     virtual Result<std::unique_ptr<Step>> plan(const PlanArgs& args) const {
         (void)args;
         return fail("op has no step");
+    }
+
+    // Work that readies the op's kernel for these input shapes and fused post-ops ahead of
+    // plan(), such as compiling it: the planner runs the preparations of all ops side by side
+    // on the thread team. It must be safe to run alongside other ops' preparations and must not
+    // throw; plan() still does whatever was left undone and reports every failure. None by
+    // default.
+    virtual std::function<void()> preparation(std::span<const ValueInfo* const> in,
+                                              std::span<const kernels::PostOp> post_ops) const {
+        (void)in, (void)post_ops;
+        return {};
     }
 
     // Conv-like ops run element-wise ops that follow them inside their own kernel.
