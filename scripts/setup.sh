@@ -15,6 +15,6 @@ apt-get install -y -q --no-install-recommends \
   clang libclang-rt-14-dev libomp-dev \
   libdnnl-dev libflatbuffers-dev flatbuffers-compiler \
   libpolyclipping-dev libeigen3-dev \
-  libpng-dev libjpeg62-turbo-dev \
+  libpng-dev libjpeg62-turbo-dev libjemalloc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   python3 socat
