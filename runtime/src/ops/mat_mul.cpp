@@ -1,6 +1,8 @@
 // MatMul: batched matrix products of two float tensors of rank >= 2, [..., e, l] x [..., l, h]
 // -> [..., e, h], either operand optionally transposed, batch axes broadcast numpy-style.
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/parallel.hpp"
 #include "ops/decoders.hpp"
@@ -13,8 +15,20 @@ struct Product {
     int64_t e = 0, l = 0, h = 0;
     // Element strides of A along (e, l) and of B along (l, h).
     int64_t a_e = 0, a_l = 0, b_l = 0, b_h = 0;
-    // Offsets of A and B for every batch of the output.
-    std::vector<std::pair<int64_t, int64_t>> batches;
+    // The broadcast batch axes, walked with A's and B's matrix counts as strides, and the
+    // number of batches. Offsets are computed per batch rather than listed: a model may ask
+    // for many millions of empty or tiny products.
+    Walk<3> walk;
+    int64_t batches = 0;
+    int64_t a_matrix = 0, b_matrix = 0;
+
+    // The element offsets of batch `k`'s matrices in A and B.
+    std::pair<int64_t, int64_t> offsets(int64_t k) const {
+        const std::array<int64_t, 3> off = walk.row_offsets(k / walk.inner());
+        const std::array<int64_t, 3>& step = walk.inner_stride();
+        const int64_t i = k % walk.inner();
+        return {(off[1] + i * step[1]) * a_matrix, (off[2] + i * step[2]) * b_matrix};
+    }
 };
 
 class MatMulStep final : public Step {
@@ -25,9 +39,9 @@ public:
         const auto* b = static_cast<const float*>(io.in[1]);
         auto* c = static_cast<float*>(io.out[0]);
         const Product& p = p_;
-        const int64_t rows = static_cast<int64_t>(p.batches.size()) * p.e;
+        const int64_t rows = p.batches * p.e;
         parallel_for(rows, rows * p.l * p.h, [&](int64_t r) {
-            const auto [a_off, b_off] = p.batches[r / p.e];
+            const auto [a_off, b_off] = p.offsets(r / p.e);
             const float* arow = a + a_off + r % p.e * p.a_e;
             const float* bmat = b + b_off;
             float* crow = c + r * p.h;
@@ -79,20 +93,12 @@ public:
         out.push_back(static_cast<int32_t>(p.h));
         if (element_count(out) < 0) return fail("MatMul output too large");
 
-        // Batch offsets: walk the broadcast batch axes with A's and B's matrix-sized strides.
-        const Walk<3> walk = broadcast_walk(batch, Layout::plain, batch_a, Layout::plain, batch_b, Layout::plain);
-        const int64_t a_matrix = int64_t{a[ra - 2]} * a[ra - 1];
-        const int64_t b_matrix = int64_t{b[rb - 2]} * b[rb - 1];
-        const int64_t n = element_count(batch);
-        for (int64_t r = 0; r < walk.rows(); ++r) {
-            const auto off = walk.row_offsets(r);
-            const auto [so, sa, sb] = walk.inner_stride();
-            (void)so;
-            for (int64_t i = 0; i < walk.inner(); ++i) {
-                p.batches.emplace_back((off[1] + i * sa) * a_matrix, (off[2] + i * sb) * b_matrix);
-            }
-        }
-        if (static_cast<int64_t>(p.batches.size()) != n) return fail("MatMul batch walk");
+        // Batch offsets: the broadcast batch axes walked with A's and B's matrix-sized strides.
+        p.walk = broadcast_walk(batch, Layout::plain, batch_a, Layout::plain, batch_b, Layout::plain);
+        p.a_matrix = int64_t{a[ra - 2]} * a[ra - 1];
+        p.b_matrix = int64_t{b[rb - 2]} * b[rb - 1];
+        p.batches = element_count(batch);
+        if (p.walk.rows() * p.walk.inner() != p.batches) return fail("MatMul batch walk");
         return std::make_pair(std::move(out), std::move(p));
     }
 
