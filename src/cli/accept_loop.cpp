@@ -20,8 +20,8 @@ bool is_transient_accept_failure(int code) {
 
 constexpr std::chrono::milliseconds kIdleWait{500};
 
-// Waits up to `wait` for a connection to arrive on the listening socket, so that it is accepted
-// at once rather than after the rest of the wait; an interrupted wait goes on for the time left.
+} // namespace
+
 void wait_for_connection(int listen_fd, std::chrono::milliseconds wait) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + wait;
@@ -33,8 +33,6 @@ void wait_for_connection(int listen_fd, std::chrono::milliseconds wait) {
         if (ready >= 0 || errno != EINTR) return;
     }
 }
-
-} // namespace
 
 std::string format_idle_timeout(uint64_t seconds) {
     return seconds == 0 ? "0ns" : std::to_string(seconds) + "s";

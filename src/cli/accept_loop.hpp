@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,11 @@ namespace vorx::cli {
 
 // The idle timeout as the exit message writes it: "600s", and "0ns" for zero.
 std::string format_idle_timeout(uint64_t seconds);
+
+// Waits up to `wait` for a connection to arrive on the listening socket, returning as soon as
+// one is waiting, so that it is accepted at once rather than after the rest of the wait; an
+// interrupted wait goes on for the time left.
+void wait_for_connection(int listen_fd, std::chrono::milliseconds wait);
 
 // Accepts connections on the non-blocking listening socket and serves each with
 // handle_connection. When none is waiting, it returns once the whole seconds since the last

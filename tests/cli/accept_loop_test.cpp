@@ -63,19 +63,23 @@ TEST(ServeConnections, SilentClientTimesOutAndTheNextIsServed) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "conn error: the request did not arrive in time\n");
 }
 
-// A client that connects while the loop waits between idle tests is served when it arrives,
-// not at the end of the 500 ms wait: ten requests, each sent once the loop is waiting again,
-// take far less than the ten waits would.
-TEST(ServeConnections, ConnectionArrivingDuringTheIdleWaitIsServedAtOnce) {
+// The loop's idle wait ends when a connection arrives: with one already waiting, a wait of an
+// hour returns at once (were it a blind sleep, the test would run into ctest's time limit), and
+// the loop then serves clients that connect while it waits.
+TEST(ServeConnections, IdleWaitEndsWhenAConnectionArrives) {
     TempDir dir;
     const std::string path = dir.file("d.sock");
     auto socket = open_daemon_socket(path);
     ASSERT_TRUE(socket);
+    UniqueFd early = connect_to(path);
+    ASSERT_GE(early.get(), 0);
+    wait_for_connection(socket->fd.get(), std::chrono::hours(1));
+    early.reset();
+
     auto served = std::async(std::launch::async, [&] {
-        return serve_connections(socket->fd.get(), echo_path, 2, DaemonLimits{}, ::geteuid());
+        return serve_connections(socket->fd.get(), echo_path, 1, DaemonLimits{}, ::geteuid());
     });
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 3; ++i) {
         std::this_thread::sleep_for(50ms);
         UniqueFd client = connect_to(path);
         ASSERT_GE(client.get(), 0);
@@ -83,7 +87,6 @@ TEST(ServeConnections, ConnectionArrivingDuringTheIdleWaitIsServedAtOnce) {
         ASSERT_EQ(::send(client.get(), request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
         EXPECT_EQ(read_all(client.get()), "/img/" + std::to_string(i) + ".png\n");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
     EXPECT_TRUE(served.get());
 }
 
