@@ -3,11 +3,13 @@
 // classes landing on fast oneDNN implementations.
 #include <omp.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "conv_reference.hpp"
+#include "dnnl_context.hpp"
 #include "dnnl_conv.hpp"
 #include "network_layers.hpp"
 
@@ -147,6 +149,16 @@ TEST(DnnlConvLayer, NetworkLayersGetFastKernels) {
             }
         }
     }
+}
+
+// A daemon's working set of page sizes needs more compiled kernels kept than oneDNN's default;
+// oneDNN's own variable still decides when it is set.
+TEST(DnnlContext, SetsThePrimitiveCacheCapacityUnlessTheEnvironmentDoes) {
+    (void)dnnl_cpu_engine();
+    const char* named = std::getenv("ONEDNN_PRIMITIVE_CACHE_CAPACITY");
+    if (named == nullptr) named = std::getenv("DNNL_PRIMITIVE_CACHE_CAPACITY");
+    EXPECT_EQ(dnnl::get_primitive_cache_capacity(),
+              named != nullptr ? std::atoi(named) : kPrimitiveCacheCapacity);
 }
 
 } // namespace
