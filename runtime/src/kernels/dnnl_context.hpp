@@ -11,7 +11,7 @@ namespace vorx::rt::kernels {
 // detection layers at its size, recognition at each new batch width), far fewer once its line
 // widths have been seen. With 1024, a daemon going round the same twenty page sizes compiles
 // every kernel again on every round, about a quarter of its time, and the churn of compiled
-// code fragments its heap. A kernel holds up to a few hundred KiB of code and tables.
+// code fragments its heap. A thousand kernels hold about 90 MiB of code and tables.
 // oneDNN's own ONEDNN_PRIMITIVE_CACHE_CAPACITY still decides when it is set.
 inline constexpr int kPrimitiveCacheCapacity = 2048;
 
