@@ -13,8 +13,9 @@ apt-get update -q
 apt-get install -y -q --no-install-recommends \
   build-essential cmake ninja-build pkg-config git ca-certificates \
   clang libclang-rt-14-dev libomp-dev \
-  libdnnl-dev libflatbuffers-dev flatbuffers-compiler \
+  libdnnl-dev ocl-icd-opencl-dev libflatbuffers-dev flatbuffers-compiler \
   libpolyclipping-dev libeigen3-dev \
   libpng-dev libjpeg62-turbo-dev libjemalloc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  python3 socat
+  python3 socat \
+  mmdebstrap
