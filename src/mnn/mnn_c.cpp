@@ -29,6 +29,11 @@ MNN_Tensor* wrap(MNN::Tensor* tensor) { return reinterpret_cast<MNN_Tensor*>(ten
 
 bool in_range(int32_t value, int32_t lo, int32_t hi) { return value >= lo && value <= hi; }
 
+// The last forward type MNN declares (MNN_CONVERT_NEUROPILOT). Spelled as a number, so that a
+// build against an MNN whose header ends earlier still compiles; any value up to it fits the
+// enumeration's range.
+constexpr int32_t kLastForwardType = 19;
+
 // The dimensions a caller passes as a pointer and a count; false when they cannot be read.
 bool read_dims(const int32_t* dims, int32_t count, std::vector<int>& out) {
     if (count < 0 || (count > 0 && dims == nullptr)) return false;
@@ -113,7 +118,7 @@ void MNN_Interpreter_destroy(MNN_Interpreter* interpreter) {
 
 MNN_Session* MNN_Interpreter_createSession(MNN_Interpreter* interpreter, const MNN_ScheduleConfig* config) {
     if (interpreter == nullptr || config == nullptr) return nullptr;
-    if (!in_range(config->forward_type, MNN_FORWARD_CPU, MNN_FORWARD_ALL)) return nullptr;
+    if (!in_range(config->forward_type, MNN_FORWARD_CPU, kLastForwardType)) return nullptr;
     const MNN_BackendConfig* modes = config->backend;
     if (modes != nullptr &&
         (!in_range(modes->precision, MNN::BackendConfig::Precision_Normal, MNN::BackendConfig::Precision_Low_BF16) ||

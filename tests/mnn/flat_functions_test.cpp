@@ -227,11 +227,18 @@ TEST(FlatFailures, SessionSettingsOutsideMnnsEnumerationsMakeNoSession) {
     MNN_Interpreter* interpreter = model.interpreter.get();
     EXPECT_EQ(MNN_Interpreter_createSession(interpreter, nullptr), nullptr);
     const MNN_BackendConfig bad_precision{9, 1, 0}, bad_power{1, -1, 0}, bad_memory{1, 1, 3}, good{3, 2, 2};
-    const MNN_ScheduleConfig cases[] = {{-1, 1, nullptr}, {0, 1, &bad_precision}, {0, 1, &bad_power}, {0, 1, &bad_memory}};
-    for (const MNN_ScheduleConfig& config : cases) EXPECT_EQ(MNN_Interpreter_createSession(interpreter, &config), nullptr);
-    // Valid modes, no backend record, and any thread count are accepted.
-    const MNN_ScheduleConfig accepted[] = {{0, 1, &good}, {4, 0, nullptr}, {0, -3, nullptr}};
-    for (const MNN_ScheduleConfig& config : accepted) EXPECT_NE(MNN_Interpreter_createSession(interpreter, &config), nullptr);
+    const MNN_ScheduleConfig cases[] = {{-1, 1, nullptr}, {20, 1, nullptr}, {0, 1, &bad_precision},
+                                        {0, 1, &bad_power}, {0, 1, &bad_memory}};
+    for (const MNN_ScheduleConfig& config : cases) {
+        EXPECT_EQ(MNN_Interpreter_createSession(interpreter, &config), nullptr) << config.forward_type;
+    }
+    // Valid modes, no backend record, any thread count and every forward type MNN declares are
+    // accepted (the runtime falls back to the CPU for those it lacks).
+    const MNN_ScheduleConfig accepted[] = {{0, 1, &good}, {4, 0, nullptr}, {0, -3, nullptr}, {16, 1, nullptr},
+                                           {17, 1, nullptr}, {18, 1, nullptr}, {19, 1, nullptr}};
+    for (const MNN_ScheduleConfig& config : accepted) {
+        EXPECT_NE(MNN_Interpreter_createSession(interpreter, &config), nullptr) << config.forward_type;
+    }
 }
 
 TEST(FlatFailures, WaitRefusesUnknownMapTypes) {
