@@ -41,22 +41,11 @@ private:
     int fd_ = -1;
 };
 
-// Opens `path` read-only. The error is the text users see: "No such file or directory (os error
-// 2)", or for a path holding a NUL byte (which the system would cut short and so open another
-// file) "file name contained an unexpected NUL byte".
-inline Result<UniqueFd, std::string> open_for_reading(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return Err(std::string("file name contained an unexpected NUL byte"));
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Err(os_error_text(errno));
-    return UniqueFd(fd);
-}
-
 // Opens `path` read-only without waiting: a FIFO without a writer or a device must not stall
 // the caller (the daemon serves every client on one thread). Nothing may be read from the
-// descriptor before require_regular_file has accepted it.
+// descriptor before require_regular_file has accepted it. The error is the text users see: "No
+// such file or directory (os error 2)", or for a path holding a NUL byte (which the system would
+// cut short and so open another file) "file name contained an unexpected NUL byte".
 inline Result<UniqueFd, std::string> open_without_waiting(const std::string& path) {
     if (path.find('\0') != std::string::npos) return Err(std::string("file name contained an unexpected NUL byte"));
     int fd;

@@ -7,6 +7,7 @@
 
 #include "common/debug_quote.hpp"
 #include "common/fatal.hpp"
+#include "common/open_file.hpp"
 #include "common/parallel.hpp"
 #include "engine/session_settings.hpp"
 #include "mnn/tensor_ops.hpp"
@@ -43,6 +44,12 @@ Result<std::unique_ptr<ModelRunner>, MnnError> ModelRunner::load(std::string_vie
         return Err(MnnError{MnnError::Kind::InterpreterCreation, "Invalid path: " + *error});
     }
     const std::string c_path(path);
+    // MNN opens the file and waits: a FIFO without a writer would hold the process for ever, and
+    // a device might never end. What opens without waiting but is not a regular file is refused
+    // here; a path that does not open at all is left to MNN, which says why.
+    if (Result<UniqueFd, std::string> file = open_without_waiting(c_path); file && !require_regular_file(*file)) {
+        return Err(MnnError{MnnError::Kind::InterpreterCreation, "Failed to create interpreter"});
+    }
     MNN_Interpreter* interpreter = MNN_Interpreter_createFromFile(c_path.c_str());
     if (interpreter == nullptr) {
         return Err(MnnError{MnnError::Kind::InterpreterCreation, "Failed to create interpreter"});

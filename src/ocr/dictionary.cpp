@@ -30,8 +30,14 @@ Result<void, OcrError> add_entry(std::string& line, bool had_feed, std::vector<s
 
 Result<std::vector<std::string>, OcrError> read_dictionary(const std::optional<std::string>& path) {
     if (!path) return Err(OcrError::preprocess("no character list found for recognizer"));
-    Result<UniqueFd, std::string> file = open_for_reading(*path);
+    Result<UniqueFd, std::string> file = open_without_waiting(*path);
     if (!file) return Err(OcrError::preprocess("failed to open rec_keys_path: " + file.error()));
+    if (Result<void, std::string> regular = require_regular_file(*file); !regular) {
+        // A folder opens but its read fails, and is reported so. Anything else that is not a
+        // regular file (a FIFO, a device) could hold the read for ever: it is not read at all.
+        if (regular.error() == os_error_text(EISDIR)) return Err(read_failure(regular.error()));
+        return Err(OcrError::preprocess("failed to open rec_keys_path: " + regular.error()));
+    }
 
     std::vector<std::string> entries{"blank"};
     std::string line;

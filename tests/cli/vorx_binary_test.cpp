@@ -2,6 +2,9 @@
 // run in every format, its messages and error endings.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -89,6 +92,34 @@ TEST(VorxCommand, ErrorsBeforeAnyModelIsLoaded) {
     run = run_vorx(serve);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Error: \"serve mode requires --socket <path>\"\n");
+}
+
+TEST(VorxCommand, ModelOrDictionaryThatIsNotARegularFile) {
+    // A FIFO without a writer must end the run at once, not hold it waiting for one.
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string model_error = "Error: Mnn(InterpreterCreation(\"Failed to create interpreter\"))\n";
+    const struct {
+        const char* option;
+        std::string path;
+        std::string err;
+    } cases[] = {
+        {"--det-model", fifo, model_error},
+        {"--rec-model", fifo, model_error},
+        {"--det-model", dir.path(), model_error},
+        {"--dict", fifo, "Error: Preprocess(\"failed to open rec_keys_path: not a regular file\")\n"},
+        {"--dict", dir.path(), "Error: Preprocess(\"failed to read rec_keys_path: Is a directory (os error 21)\")\n"},
+    };
+    for (const auto& test : cases) {
+        std::vector<std::string> args = model_args();
+        *(std::find(args.begin(), args.end(), test.option) + 1) = test.path;
+        args.push_back(kBlank);
+        const RunResult run = run_vorx(args);
+        EXPECT_EQ(run.status, 1) << test.option << " " << test.path;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, test.err) << test.option << " " << test.path;
+    }
 }
 
 TEST(VorxCommand, MissingImageFile) {

@@ -4,6 +4,7 @@
 #include "engine/model_runner.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -117,11 +118,17 @@ TEST(ModelRunnerRuntime, ModelWithoutInputCannotRun) {
 }
 
 TEST(ModelRunnerRuntime, FilesThatAreNoModelsDoNotLoad) {
-    for (const std::string& path : {::testing::TempDir() + "absent.mnn", std::string(VORX_MODELS_DIR) + "/ppocr_keys_v1.txt"}) {
+    // A FIFO without a writer must not hold the load.
+    const std::string fifo = ::testing::TempDir() + "runner-fifo.mnn";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {::testing::TempDir() + "absent.mnn", std::string(VORX_MODELS_DIR) + "/ppocr_keys_v1.txt",
+                                    std::string(VORX_MODELS_DIR), fifo}) {
         const auto runner = ModelRunner::load(path);
         ASSERT_FALSE(runner.ok()) << path;
         EXPECT_EQ(runner.error().debug_string(), R"(InterpreterCreation("Failed to create interpreter"))");
     }
+    std::remove(fifo.c_str());
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <numeric>
 
 #include "fake_mnn.hpp"
@@ -94,6 +97,23 @@ TEST_F(ModelRunnerTest, LoadingFailures) {
         EXPECT_EQ(runner.error(), (MnnError{MnnError::Kind::InterpreterCreation, c.message}));
         EXPECT_EQ(runner.error().to_string(), std::string("Failed to create interpreter: ") + c.message);
     }
+}
+
+TEST_F(ModelRunnerTest, WhatIsNotARegularFileNeverReachesMnn) {
+    // Opening a FIFO without a writer would wait for one for ever.
+    const std::string dir = ::testing::TempDir() + "runner-not-regular";
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    const std::string fifo = dir + "/det.mnn";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, dir}) {
+        const std::shared_ptr<fake_mnn::Calls> calls = fake_mnn::install(path);
+        const auto runner = ModelRunner::load(path);
+        ASSERT_FALSE(runner.ok()) << path;
+        EXPECT_EQ(runner.error(), (MnnError{MnnError::Kind::InterpreterCreation, "Failed to create interpreter"}));
+        EXPECT_EQ(calls->loads, 0) << path;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ModelRunnerTest, FirstRunCreatesTheSessionFromTheEnvironment) {

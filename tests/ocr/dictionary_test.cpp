@@ -2,6 +2,7 @@
 #include "ocr/dictionary.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -46,6 +47,8 @@ TEST(ReadDictionary, SplitsLinesOnLineFeeds) {
 TEST(ReadDictionary, ReportsFailures) {
     const testing::TempDir dir;
     std::filesystem::create_directory(dir.path() / "folder");
+    const std::string fifo = (dir.path() / "keys.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
         Result<Entries, OcrError> result;
@@ -57,6 +60,8 @@ TEST(ReadDictionary, ReportsFailures) {
          "failed to open rec_keys_path: No such file or directory (os error 2)"},
         {"a folder", read_dictionary((dir.path() / "folder").string()),
          "failed to read rec_keys_path: Is a directory (os error 21)"},
+        // Not read at all: a FIFO without a writer would hold the read for ever.
+        {"a FIFO", read_dictionary(fifo), "failed to open rec_keys_path: not a regular file"},
         {"invalid UTF-8", read_bytes("good\nb\xff" "d\nlater"),
          "failed to read rec_keys_path: stream did not contain valid UTF-8"},
         {"invalid UTF-8 in the last line", read_bytes("good\n\xc3"),

@@ -3,9 +3,11 @@
 // with a notice on standard error.
 #include <MNN/Interpreter.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <optional>
@@ -55,15 +57,27 @@ struct FileBytes {
     std::span<const uint8_t> span() const { return {data.get(), size}; }
 };
 
-// The whole file, or nothing after a notice.
+// Closes a descriptor when dropped.
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+// The whole file, or nothing after a notice. It is opened without waiting, so that a FIFO
+// without a writer cannot hold the caller, and only a regular file is read.
 std::optional<FileBytes> read_file(const char* path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path, "rb"), std::fclose);
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
     struct stat info {};
-    if (!f || fstat(fileno(f.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) ::close(fd);
         notice("Can't open file:%s", path);
         notice("Create interpreter failed, open %s error", path);
         return std::nullopt;
     }
+    const FdCloser closer{fd};
     if (info.st_size == 0) {
         notice("Create interpreter failed, %s is empty", path);
         return std::nullopt;
@@ -74,9 +88,14 @@ std::optional<FileBytes> read_file(const char* path) {
     }
     FileBytes bytes{std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(info.st_size)),
                     static_cast<size_t>(info.st_size)};
-    if (std::fread(bytes.data.get(), 1, bytes.size, f.get()) != bytes.size) {
-        notice("Create interpreter failed, read %s error", path);
-        return std::nullopt;
+    for (size_t done = 0; done < bytes.size;) {
+        const ssize_t got = ::read(fd, bytes.data.get() + done, bytes.size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            notice("Create interpreter failed, read %s error", path);
+            return std::nullopt;
+        }
+        done += static_cast<size_t>(got);
     }
     return bytes;
 }
