@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/help.hpp"
+#include "engine_output.hpp"
 #include "vorx_process.hpp"
 
 namespace vorx::cli {
@@ -144,7 +145,7 @@ TEST(VorxCommand, NoTextGivesEmptyOutputsAndStillCompletes) {
     for (const auto& test : cases) {
         const RunResult run = run_vorx(with_models({"-f", test.format, kBlank}));
         EXPECT_EQ(run.status, 0) << test.format;
-        EXPECT_EQ(run.out, test.out) << test.format;
+        EXPECT_EQ(results_of(run.out), test.out) << test.format;
         EXPECT_EQ(run.err, "Processing image...\n\xE2\x9C\x93 OCR completed\n") << test.format;
     }
 }
@@ -152,7 +153,7 @@ TEST(VorxCommand, NoTextGivesEmptyOutputsAndStillCompletes) {
 TEST(VorxCommand, OptionalStageOptionsOnlyWarn) {
     const RunResult run = run_vorx(with_models({"--orient-model", "/absent/lcnet.mnn", "--enable-unwarp", kBlank}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "[]\n");
+    EXPECT_EQ(results_of(run.out), "[]\n");
     EXPECT_EQ(run.err,
               "Warning: CLI optional stages are not configured by this canonical API command.\n"
               "Processing image...\n\xE2\x9C\x93 OCR completed\n");
@@ -164,29 +165,30 @@ TEST(VorxCommand, PageAsJsonAndMarkdown) {
     const RunResult json = run_vorx(with_models({kPage}));
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.err, "Processing image...\n\xE2\x9C\x93 OCR completed\n");
+    const std::string rows = results_of(json.out);
     const std::string json_path = dir.file("page.json");
-    std::ofstream(json_path, std::ios::binary) << json.out;
+    std::ofstream(json_path, std::ios::binary) << rows;
     EXPECT_EQ(python_on("import json,sys; json.load(open(sys.argv[1]))", json_path).first, 0) << json.out;
-    EXPECT_TRUE(json.out.ends_with("\n  }\n]\n")) << json.out;
+    EXPECT_TRUE(rows.ends_with("\n  }\n]\n")) << json.out;
 
     // Markdown fences the texts of the JSON rows, one per line.
     const RunResult markdown = run_vorx(with_models({"--format=markdown", kPage}));
     ASSERT_EQ(markdown.status, 0);
     const auto texts = python_on("import json,sys; [print(r[\"text\"]) for r in json.load(open(sys.argv[1]))]", json_path);
-    EXPECT_EQ(markdown.out, "```\n" + texts.second + "```\n");
+    EXPECT_EQ(results_of(markdown.out), "```\n" + texts.second + "```\n");
 }
 
 TEST(VorxCommand, PageAsTextAndTextOrdered) {
     const RunResult text = run_vorx(with_models({"-f", "text", kPage}));
     ASSERT_EQ(text.status, 0);
-    EXPECT_NE(text.out, "");
+    EXPECT_NE(results_of(text.out), "");
     EXPECT_EQ(run_vorx(with_models({"-ftext-ordered", kPage})).out, text.out);
 }
 
 TEST(VorxCommand, PageAsTsv) {
     const RunResult tsv = run_vorx(with_models({"-f=tsv", kPage}));
     ASSERT_EQ(tsv.status, 0);
-    const std::vector<std::string> lines = lines_of(tsv.out);
+    const std::vector<std::string> lines = lines_of(results_of(tsv.out));
     ASSERT_FALSE(lines.empty());
     // Each line: the text, a tab, a score with three decimals, a tab, eight coordinates with one.
     for (const std::string& line : lines) {

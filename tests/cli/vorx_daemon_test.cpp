@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 
+#include "engine_output.hpp"
 #include "vorx_process.hpp"
 
 namespace vorx::cli {
@@ -19,8 +20,8 @@ const std::string kBlank = kData + "/cli/blank.png";
 
 TEST(VorxDaemon, ServesRequestsInEveryFormat) {
     // The one-shot outputs first: the daemon's idle clock must not run out meanwhile.
-    const std::string one_shot_json = run_vorx(with_models({kPage})).out;
-    const std::string text = run_vorx(with_models({"-f", "text", kPage})).out;
+    const std::string one_shot_json = results_of(run_vorx(with_models({kPage})).out);
+    const std::string text = results_of(run_vorx(with_models({"-f", "text", kPage})).out);
     ASSERT_NE(text, "");
 
     TempDir dir;
@@ -34,7 +35,7 @@ TEST(VorxDaemon, ServesRequestsInEveryFormat) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // The same bytes as the one-shot run, but json without its final newline.
-    EXPECT_EQ(ask(socket, "json\n" + kPage + "\n") + "\n", one_shot_json);
+    EXPECT_TRUE(same_results(ask(socket, "json\n" + kPage + "\n") + "\n", one_shot_json));
     EXPECT_EQ(ask(socket, "text\n" + kPage + "\n"), text);
     EXPECT_EQ(ask(socket, "markdown\n" + kPage + "\n"), "```\n" + text + "```\n");
     const std::string tsv = ask(socket, "tsv\n" + kPage + "\n");
