@@ -13,6 +13,7 @@ namespace {
 
 using testing::output_of;
 using testing::rect;
+using testing::Region;
 
 std::vector<std::string> texts_of(const std::vector<TextLine>& lines) {
     std::vector<std::string> texts;
@@ -72,6 +73,38 @@ TEST(LayoutLines, RowThresholdIsTheFactorTimesTheMedianHeight) {
         OcrOutput output = output_of({{rect(0, 0, 10, 10), "a"}, {rect(20, c.second_top, 10, 10), "b"}});
         output.line_y_threshold = 100.0f;  // the engine's value: the row layout ignores it
         EXPECT_EQ(texts_of(layout_lines(output, options)), c.texts) << c.name;
+    }
+}
+
+TEST(LayoutLines, BoxesOfDifferentHeightsJoinByTheirCentres) {
+    // Where the heights differ, tops and centres disagree about which boxes share a row.
+    struct Case {
+        const char* name;
+        std::vector<Region> regions;
+        std::optional<float> factor;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        // Median height 10, threshold 5: all three centres lie at 20, though the tops are 15 apart.
+        {"a tall box joins the short boxes around its centre",
+         {{rect(0, 0, 10, 40), "A"}, {rect(20, 15, 10, 10), "B"}, {rect(40, 15, 10, 10), "C"}},
+         std::nullopt,
+         {"A B C"}},
+        // Equal tops, but B's centre (20) lies 15 below A's and C's (5).
+        {"equal tops with distant centres split",
+         {{rect(0, 0, 10, 10), "A"}, {rect(20, 0, 10, 40), "B"}, {rect(40, 0, 10, 10), "C"}},
+         std::nullopt,
+         {"A", "B", "C"}},
+        // Factor 0: only equal centres join; both centres are 15, the tops 0 and 10.
+        {"equal centres join at factor 0",
+         {{rect(0, 0, 10, 30), "A"}, {rect(20, 10, 10, 10), "B"}},
+         0.0f,
+         {"A B"}},
+    };
+    for (const Case& c : cases) {
+        OcrOptions options;
+        options.line_y_threshold = c.factor;
+        EXPECT_EQ(texts_of(layout_lines(output_of(c.regions), options)), c.texts) << c.name;
     }
 }
 
