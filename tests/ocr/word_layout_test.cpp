@@ -76,6 +76,25 @@ TEST(LayoutWords, JoinsTheFirstWordOfALineToThePieceLeftOfIt) {
     }
 }
 
+TEST(LayoutWords, TheJoiningPiecesOwnCharacterWidthSetsTheGap) {
+    // A gap of 6 between a 2-character piece 40 wide (average 20, threshold 8) and one 10 wide
+    // (average 5, threshold 2): only the right-hand piece's width counts.
+    struct Case {
+        const char* name;
+        Quad left;
+        Quad right;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"narrow characters after wide ones split", rect(0, 0, 40, 10), rect(46, 0, 10, 10), {"ab", "cd"}},
+        {"wide characters after narrow ones join", rect(0, 0, 10, 10), rect(16, 0, 40, 10), {"abcd"}},
+    };
+    for (const Case& c : cases) {
+        const auto words = layout_words(output_of({{word("ab", c.left)}, {word("cd", c.right)}}), OcrOptions{});
+        EXPECT_EQ(texts_of(words), c.texts) << c.name;
+    }
+}
+
 TEST(LayoutWords, LaterWordsOfALineNeverJoin) {
     // However close, "cd" is the second word of its line; CJK lines have one box a character.
     const auto words = layout_words(output_of({{word("ab", rect(0, 0, 20, 10)), word("cd", rect(19, 0, 20, 10))}}),
