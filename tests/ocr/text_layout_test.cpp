@@ -61,6 +61,33 @@ TEST(LayoutText, LaysOutTheWorkedExamples) {
     for (const Case& c : cases) EXPECT_EQ(layout(c.regions), c.text) << c.name;
 }
 
+TEST(LayoutText, TiltedBoxesMeasureTheLongerOfOpposingEdges) {
+    // aaaaa's box has opposing edges of 30 and 50 (or 20 and 40); bbbbb's is upright and 50
+    // wide. With width 50 the average byte width is 100 / 10 = 10; with height 40 the line
+    // threshold is 20.
+    struct Case {
+        const char* name;
+        Quad tilted;
+        Quad upright;
+        std::string text;
+    };
+    const Case cases[] = {
+        // bbbbb sits at column (100 - 20) / 10 = 8, after 5 bytes: 3 spaces.
+        {"top edge 30, bottom edge 50", Quad{Point{20, 10}, Point{50, 10}, Point{60, 30}, Point{10, 30}},
+         rect(100, 10, 50, 20), "aaaaa   bbbbb\n"},
+        // bbbbb sits at column (100 - 10) / 10 = 9: 4 spaces.
+        {"top edge 50, bottom edge 30", Quad{Point{10, 10}, Point{60, 10}, Point{50, 30}, Point{20, 30}},
+         rect(100, 10, 50, 20), "aaaaa    bbbbb\n"},
+        // Median height 40: y 15 lies within 20 of y 0, so one line, bbbbb at column 10.
+        {"left edge 40, right edge 20", Quad{Point{0, 0}, Point{50, 10}, Point{50, 30}, Point{0, 40}},
+         rect(100, 15, 50, 10), "aaaaa     bbbbb\n"},
+        // The same with the edges swapped: y 25 lies within 20 of y 10.
+        {"left edge 20, right edge 40", Quad{Point{0, 10}, Point{50, 0}, Point{50, 40}, Point{0, 30}},
+         rect(100, 25, 50, 10), "aaaaa     bbbbb\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(layout({{c.tilted, "aaaaa"}, {c.upright, "bbbbb"}}), c.text) << c.name;
+}
+
 TEST(LayoutText, LaysOutOnlyBoxesThatHaveTexts) {
     OcrOutput output = output_of({{rect(0, 0, 10, 10), "a"}, {rect(0, 50, 10, 10), "b"}});
     output.texts.pop_back();
