@@ -48,6 +48,25 @@ TEST(CropTextBox, TurnsCropsAtLeastOneAndAHalfTimesAsHighAsWide) {
     }
 }
 
+TEST(CropTextBox, TallCropIsTurnedClockwise) {
+    // A 5 x 10 box: crop pixel (x, y) comes from page (3 + x, 2 + y) and, turned clockwise,
+    // lands at (9 - y, x). So the box's top-left pixel ends in the top-right corner and its
+    // bottom-left pixel in the top-left corner.
+    const Image page = gradient_page(16, 16);
+    const auto crop = crop_text_box(page, rect_box(3, 2, 8, 12));
+    ASSERT_TRUE(crop.ok());
+    ASSERT_EQ(crop->width, 10u);
+    ASSERT_EQ(crop->height, 5u);
+    for (uint32_t y = 0; y < 10; ++y) {
+        for (uint32_t x = 0; x < 5; ++x) {
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_LE(std::abs(pixel(*crop, 9 - y, x)[c] - pixel(page, 3 + x, 2 + y)[c]), 1)
+                    << "box pixel " << x << "," << y << " channel " << c;
+            }
+        }
+    }
+}
+
 TEST(CropTextBox, AxisAlignedBoxCopiesItsRegionThroughTheFullSolve) {
     const Image page = gradient_page(16, 12);
     const auto crop = crop_text_box(page, rect_box(3, 2, 11, 6));
