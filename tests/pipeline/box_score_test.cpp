@@ -34,6 +34,18 @@ TEST(BoxScore, AveragesThePixelsWhoseCentresAreInside) {
     for (const auto& c : cases) EXPECT_FLOAT_EQ(box_score(c.box, map), c.expected) << c.name;
 }
 
+TEST(BoxScore, EdgesOffThePixelGridCountPixelsByTheirCentres) {
+    // Pixel (x, y) holds (x + 8y) / 64, so the mean tells which columns and rows counted.
+    std::vector<float> values(10 * 8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 10; ++x) values[size_t(y) * 10 + size_t(x)] = static_cast<float>(x + 8 * y) / 64.0f;
+    // Centres x + 0.5 in [2.25, 6.75) and y + 0.5 in [1.25, 4.75): columns 2 .. 6 (mean 4)
+    // and rows 1 .. 4 (mean 2.5), so (4 + 8 x 2.5) / 64. Measured at the pixel corner instead,
+    // the columns would be 3 .. 6 and the rows 2 .. 4; a whole pixel further, 2 .. 5 and 1 .. 3.
+    const Box box{Point{2.25f, 1.25f}, Point{6.75f, 1.25f}, Point{6.75f, 4.75f}, Point{2.25f, 4.75f}};
+    EXPECT_EQ(box_score(box, {values, 10, 8}), 0.375f);
+}
+
 TEST(BoxScore, ABoxWithoutCountedPixelsScoresZero) {
     const std::vector<float> values(4 * 4, 1.0f);
     // The rows and columns span two pixels, but the sliver between the corners holds no centre.
