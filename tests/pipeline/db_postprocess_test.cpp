@@ -89,8 +89,9 @@ TEST(BoxesFromBitmap, EmptyAndMalformedMaps) {
 
 // Staircase triangles: row r of a triangle is `base - r` pixels wide. Their boundary
 // shoelace areas grow with their size (a rectangle's raster-order area is 0).
-void staircase(std::vector<float>& values, int32_t width, int32_t x0, int32_t y0, int32_t rows, int32_t base) {
-    for (int32_t r = 0; r < rows; ++r) fill_rect(values, width, x0, y0 + r, x0 + base - r, y0 + r + 1, 1.0f);
+void staircase(std::vector<float>& values, int32_t width, int32_t x0, int32_t y0, int32_t rows, int32_t base,
+               float probability = 1.0f) {
+    for (int32_t r = 0; r < rows; ++r) fill_rect(values, width, x0, y0 + r, x0 + base - r, y0 + r + 1, probability);
 }
 
 TEST(BoxesFromBitmap, OnlyTheLargestCandidatesAreExamined) {
@@ -116,6 +117,32 @@ TEST(BoxesFromBitmap, OnlyTheLargestCandidatesAreExamined) {
         }
         if (c.boxes == 2) {
             EXPECT_GT((*boxes)[1][0].x, 20.0f) << "then the medium one";
+        }
+    }
+}
+
+TEST(BoxesFromBitmap, ACandidateDroppedByItsScoreStillCountsTowardsTheLimit) {
+    // The same three triangles, but the large one is faint: foreground (0.4 > 0.3), yet its
+    // score, a mean of 0.4 and 0, stays below the box threshold of 0.45. The solid triangles
+    // fill well over half of their rectangles and are kept.
+    std::vector<float> values(64 * 64, 0.0f);
+    staircase(values, 64, 2, 2, 8, 14);          // small
+    staircase(values, 64, 30, 2, 10, 18);        // medium
+    staircase(values, 64, 2, 30, 14, 30, 0.4f);  // large, examined first and dropped
+    DetectionSettings s = default_settings();
+    s.use_dilation = false;
+    s.box_threshold = 0.45f;
+    struct Case {
+        int32_t max_candidates;
+        size_t boxes;
+    };
+    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{3, 2}, Case{-1, 2}}) {
+        s.max_candidates = c.max_candidates;
+        auto boxes = boxes_from_bitmap(map_of(values, 64, 64), s, 64, 64);
+        ASSERT_TRUE(boxes);
+        ASSERT_EQ(boxes->size(), c.boxes) << c.max_candidates;
+        if (c.boxes == 1) {
+            EXPECT_GT((*boxes)[0][0].x, 20.0f) << "the medium triangle is the one kept";
         }
     }
 }
