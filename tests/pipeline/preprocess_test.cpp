@@ -30,6 +30,7 @@ TEST(LimitImageSides, ScalesToMultiplesOf32AndRecordsTheRatios) {
         {"short side raised", 100, 20, 2000, 30, 160, 32, 100.0f / 160.0f, 20.0f / 32.0f},
         {"both steps", 4000, 100, 2000, 100, 3136, 96, (4000.0f / 2016.0f) * (2016.0f / 3136.0f),
          (100.0f / 64.0f) * (64.0f / 96.0f)},
+        {"long side exactly at the maximum", 2000, 500, 2000, 30, 2000, 500, 1.0f, 1.0f},
         {"short side exactly at the minimum", 320, 30, 2000, 30, 320, 30, 1.0f, 1.0f},
         {"tall page", 200, 4000, 2000, 30, 96, 2016, 200.0f / 96.0f, 4000.0f / 2016.0f},
     };
