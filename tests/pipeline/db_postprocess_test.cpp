@@ -1,6 +1,8 @@
 // DB post-processing on hand-made probability maps: the full road of one block, empty and
-// malformed maps, the candidate limit, the box threshold and the size test.
+// malformed maps, the candidate limit, the box threshold, the size test and the corner order.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "builders.hpp"
 #include "pipeline/db_postprocess.hpp"
@@ -51,6 +53,30 @@ TEST(BoxesFromBitmap, BoxesAreClippedToThePage) {
         EXPECT_LE(p.y, 15.0f);
     }
     EXPECT_EQ((*boxes)[0][0], (Point{0, 0}));
+}
+
+TEST(BoxesFromBitmap, ATiltedSquareStartsAtItsTopCornerOnAnUnevenlyScaledPage) {
+    // A diamond of radius 3 around map pixel (20, 12). Dilated, its rectangle is 5 x 5 at 45
+    // degrees around (19.5, 11.5); unclipped, it becomes (26.5, 11.5), (19.5, 18.5), (12, 11.5),
+    // (19.5, 4), whose least rectangle is 10 x 10 around (19.375, 11.375) at 135 degrees, its
+    // corners 5 x sqrt(2) from the centre along the axes. The top and bottom corners share x:
+    // ordering the rectangle's corners once starts the box at the left corner, ordering them
+    // again after the scaling starts it at the top one.
+    std::vector<float> values(32 * 32, 0.0f);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            if (std::abs(x - 20) + std::abs(y - 12) <= 3) values[size_t(y) * 32 + size_t(x)] = 1.0f;
+    // The page is twice the map's width and one and a half times its height.
+    auto boxes = boxes_from_bitmap(map_of(values, 32, 32), default_settings(), 64, 48);
+    ASSERT_TRUE(boxes) << boxes.error().to_string();
+    ASSERT_EQ(boxes->size(), 1u);
+    const float r = 7.0710678f;
+    const Box expected{Point{2 * 19.375f, 1.5f * (11.375f - r)}, Point{2 * (19.375f + r), 1.5f * 11.375f},
+                       Point{2 * 19.375f, 1.5f * (11.375f + r)}, Point{2 * (19.375f - r), 1.5f * 11.375f}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR((*boxes)[0][i].x, expected[i].x, 1e-3) << "corner " << i;
+        EXPECT_NEAR((*boxes)[0][i].y, expected[i].y, 1e-3) << "corner " << i;
+    }
 }
 
 TEST(BoxesFromBitmap, MapsWithoutTextGiveNoBoxes) {
