@@ -120,12 +120,18 @@ void staircase(std::vector<float>& values, int32_t width, int32_t x0, int32_t y0
     for (int32_t r = 0; r < rows; ++r) fill_rect(values, width, x0, y0 + r, x0 + base - r, y0 + r + 1, probability);
 }
 
-TEST(BoxesFromBitmap, OnlyTheLargestCandidatesAreExamined) {
-    // Labels in raster order: small (area 14), medium (22.5), large (45.5); largest examined first.
+// Three triangles on a 64 x 64 map. Labels in raster order: small (area 14), medium (22.5),
+// large (45.5), the last of probability `large_probability`; the largest is examined first.
+std::vector<float> three_staircases(float large_probability) {
     std::vector<float> values(64 * 64, 0.0f);
-    staircase(values, 64, 2, 2, 8, 14);     // small
-    staircase(values, 64, 30, 2, 10, 18);   // medium
-    staircase(values, 64, 2, 30, 14, 30);   // large
+    staircase(values, 64, 2, 2, 8, 14);                       // small
+    staircase(values, 64, 30, 2, 10, 18);                     // medium
+    staircase(values, 64, 2, 30, 14, 30, large_probability);  // large
+    return values;
+}
+
+TEST(BoxesFromBitmap, OnlyTheLargestCandidatesAreExamined) {
+    const std::vector<float> values = three_staircases(1.0f);
     DetectionSettings s = default_settings();
     s.use_dilation = false;
     s.box_threshold = 0.2f;
@@ -151,10 +157,7 @@ TEST(BoxesFromBitmap, ACandidateDroppedByItsScoreStillCountsTowardsTheLimit) {
     // The same three triangles, but the large one is faint: foreground (0.4 > 0.3), yet its
     // score, a mean of 0.4 and 0, stays below the box threshold of 0.45. The solid triangles
     // fill well over half of their rectangles and are kept.
-    std::vector<float> values(64 * 64, 0.0f);
-    staircase(values, 64, 2, 2, 8, 14);          // small
-    staircase(values, 64, 30, 2, 10, 18);        // medium
-    staircase(values, 64, 2, 30, 14, 30, 0.4f);  // large, examined first and dropped
+    const std::vector<float> values = three_staircases(0.4f);  // the large one is examined first and dropped
     DetectionSettings s = default_settings();
     s.use_dilation = false;
     s.box_threshold = 0.45f;
