@@ -28,7 +28,8 @@ command -v mmdebstrap > /dev/null || { echo "clean machine check: mmdebstrap is 
 repo=$(cd "$(dirname "$0")/.." && git rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse HEAD)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorx-clean-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 
 # The README's indented command blocks: the first sets up, builds and reads the sample page,
 # the second runs the tests.
