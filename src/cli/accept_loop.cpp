@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -38,6 +39,11 @@ std::string format_idle_timeout(uint64_t seconds) {
     return seconds == 0 ? "0ns" : std::to_string(seconds) + "s";
 }
 
+bool idle_timeout_reached(std::chrono::steady_clock::duration elapsed, uint64_t idle_seconds) {
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    return static_cast<uint64_t>(std::max<int64_t>(whole, 0)) >= idle_seconds;
+}
+
 Result<void, IoError> serve_connections(int listen_fd, const Recognizer& recognize, uint64_t idle_seconds,
                                         const DaemonLimits& limits, uid_t owner) {
     using Clock = std::chrono::steady_clock;
@@ -61,8 +67,7 @@ Result<void, IoError> serve_connections(int listen_fd, const Recognizer& recogni
             return Err(IoError::from_errno(code));
         }
 
-        const auto idle = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - idle_since);
-        if (static_cast<uint64_t>(idle.count()) >= idle_seconds) return {};
+        if (idle_timeout_reached(Clock::now() - idle_since, idle_seconds)) return {};
         // After a failed accept the connection is still waiting: a plain sleep keeps the retries
         // apart.
         if (accept_failed)

@@ -15,6 +15,10 @@ namespace vorx::cli {
 // The idle timeout as the exit message writes it: "600s", and "0ns" for zero.
 std::string format_idle_timeout(uint64_t seconds);
 
+// Whether `elapsed` since the idle clock was set reaches the timeout: its whole seconds (none
+// when the clock went backwards) are at least `idle_seconds`.
+bool idle_timeout_reached(std::chrono::steady_clock::duration elapsed, uint64_t idle_seconds);
+
 // Waits up to `wait` for a connection to arrive on the listening socket, returning as soon as
 // one is waiting, so that it is accepted at once rather than after the rest of the wait; an
 // interrupted wait goes on for the time left.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <thread>
 
@@ -30,6 +31,33 @@ TEST(IdleTimeout, Formatting) {
     EXPECT_EQ(format_idle_timeout(600), "600s");
     EXPECT_EQ(format_idle_timeout(1), "1s");
     EXPECT_EQ(format_idle_timeout(0), "0ns");
+}
+
+// The idle test counts whole seconds and exits once they reach the timeout, not after it.
+TEST(IdleTimeout, ReachedWhenTheWholeSecondsElapsedReachTheTimeout) {
+    struct Case {
+        std::chrono::steady_clock::duration elapsed;
+        uint64_t idle_seconds;
+        bool reached;
+    };
+    const Case cases[] = {
+        {0ns, 0, true},
+        {1ns, 0, true},
+        {999ms, 1, false},
+        {1s, 1, true},
+        {1999ms, 2, false},
+        {2s, 2, true},
+        {600s - 1ns, 600, false},
+        {600s, 600, true},
+        {601s, 600, true},
+        {-5s, 0, true},  // a clock that went backwards counts as no time at all
+        {-5s, 1, false},
+        {std::chrono::hours(1'000'000), UINT64_MAX, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(idle_timeout_reached(c.elapsed, c.idle_seconds), c.reached)
+            << std::chrono::duration_cast<std::chrono::nanoseconds>(c.elapsed).count() << " ns against "
+            << c.idle_seconds << " s";
 }
 
 TEST(ServeConnections, ZeroIdleExitsWhenNoConnectionWaits) {
