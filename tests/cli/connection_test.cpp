@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "cli/json_output.hpp"
@@ -44,13 +45,31 @@ struct Served {
     std::string reply;
 };
 
-Served serve(std::string_view request, FakeRecognizer& fake, uid_t owner = ::geteuid(), bool close_writes = true) {
-    SocketPair pair;
+Served serve_on(SocketPair& pair, std::string_view request, FakeRecognizer& fake, uid_t owner,
+               bool close_writes = true) {
     pair.send(request);
     if (close_writes) pair.close_client_writes();
     Result<void, IoError> result = handle_connection(pair.daemon.get(), fake.function(), kShort, owner);
     pair.daemon.reset();
     return {std::move(result), pair.client_reads_all()};
+}
+
+Served serve(std::string_view request, FakeRecognizer& fake, uid_t owner = ::geteuid(), bool close_writes = true) {
+    SocketPair pair;
+    return serve_on(pair, request, fake, owner, close_writes);
+}
+
+// A socket pair made while the process runs with the effective ids `uid` and `gid`: the daemon's
+// end reports them as its peer's. The process's own ids are back before it returns.
+SocketPair pair_made_as(uid_t uid, gid_t gid) {
+    const uid_t own_uid = ::geteuid();
+    const gid_t own_gid = ::getegid();
+    EXPECT_EQ(::setegid(gid), 0);
+    EXPECT_EQ(::seteuid(uid), 0);
+    SocketPair pair;
+    // The rest of the suite must not run under borrowed ids.
+    if (::seteuid(own_uid) != 0 || ::setegid(own_gid) != 0) std::abort();
+    return pair;
 }
 
 TEST(HandleConnection, RepliesInTheRequestedFormat) {
@@ -113,6 +132,43 @@ TEST(HandleConnection, PeerOfAnotherUserIsRefusedWithoutReply) {
     EXPECT_EQ(served.result.error().kind(), IoError::Kind::PermissionDenied);
     EXPECT_EQ(served.reply, "");
     EXPECT_TRUE(fake.paths.empty());
+}
+
+// The peer is judged by its user id alone. As root (ids 0 and 0) the test makes peers whose
+// group id differs from their user id: the owner in another group is served, and another user
+// whose group id equals the owner's user id is refused.
+TEST(HandleConnection, PeerIsJudgedByItsUserIdNotItsGroup) {
+    if (::geteuid() != 0 || ::getegid() != 0) GTEST_SKIP() << "making peers with other ids needs root";
+    constexpr uid_t kOwner = 0;
+    constexpr unsigned kOther = 4242;
+    struct Case {
+        const char* peer;
+        uid_t uid;
+        gid_t gid;
+        bool served;
+    };
+    const Case cases[] = {
+        {"the owner in another group", kOwner, kOther, true},
+        {"another user in group 0", kOther, 0, false},
+        {"another user in another group", kOther, kOther, false},
+    };
+    for (const Case& c : cases) {
+        FakeRecognizer fake;
+        SocketPair pair = pair_made_as(c.uid, c.gid);
+        Served served = serve_on(pair, "markdown\n/img/a.png\n", fake, kOwner);
+        if (c.served) {
+            EXPECT_TRUE(served.result) << c.peer;
+            EXPECT_EQ(served.reply, "```\nABC\n```\n") << c.peer;
+            EXPECT_EQ(fake.paths, std::vector<std::string>{"/img/a.png"}) << c.peer;
+        } else {
+            ASSERT_FALSE(served.result) << c.peer;
+            EXPECT_EQ(served.result.error().kind(), IoError::Kind::PermissionDenied) << c.peer;
+            EXPECT_EQ(served.result.error().to_string(),
+                      "connection from uid 4242 refused: the daemon serves only uid 0") << c.peer;
+            EXPECT_EQ(served.reply, "") << c.peer;
+            EXPECT_TRUE(fake.paths.empty()) << c.peer;
+        }
+    }
 }
 
 TEST(HandleConnection, ClientGoneBeforeTheReplyIsAWriteError) {
