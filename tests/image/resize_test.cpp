@@ -98,6 +98,34 @@ TEST(ResizeTriangle, GreyMatchesTheDoubleReference) {
     }
 }
 
+// Two pixels into one weigh 0.5 each, so the result is their mean, exactly: a mean halfway
+// between two integers rounds up (half away from zero).
+TEST(ResizeTriangle, HalfwayValuesRoundAwayFromZero) {
+    struct Case {
+        PixelFormat format;
+        uint32_t in_w, in_h;
+        std::vector<uint16_t> samples;
+        uint16_t want;
+    };
+    const Case cases[] = {
+        {PixelFormat::L8, 2, 1, {10, 13}, 12},   // 11.5
+        {PixelFormat::L8, 1, 2, {10, 13}, 12},   // the same down a column
+        {PixelFormat::L8, 2, 1, {0, 1}, 1},      // 0.5
+        {PixelFormat::L8, 2, 1, {254, 255}, 255},
+        {PixelFormat::L8, 2, 1, {10, 12}, 11},   // not halfway: exact
+        {PixelFormat::L16, 2, 1, {1000, 1003}, 1002},
+    };
+    for (const Case& c : cases) {
+        const Image in = c.format == PixelFormat::L8
+                             ? image_of<uint8_t>(c.format, c.in_w, c.in_h,
+                                                 std::vector<uint8_t>(c.samples.begin(), c.samples.end()))
+                             : image_of<uint16_t>(c.format, c.in_w, c.in_h, c.samples);
+        const Image out = resize_triangle(in, 1, 1);
+        const uint16_t got = c.format == PixelFormat::L8 ? sample_at<uint8_t>(out, 0) : sample_at<uint16_t>(out, 0);
+        EXPECT_EQ(got, c.want) << c.samples[0] << " and " << c.samples[1] << " in " << c.in_w << "x" << c.in_h;
+    }
+}
+
 TEST(ResizeTriangle, SixteenBitColourKeepsItsFormatAndPrecision) {
     const uint32_t in_w = 6, in_h = 4, out_w = 4, out_h = 7;
     std::vector<uint16_t> src(size_t(in_w) * in_h * 3);
