@@ -214,18 +214,36 @@ TEST(Interp, NearestUpscalesByTwoAndFour) {
     }
 }
 
+// Source positions are dst x in/out: floor picks under type 1, floor(src + 0.499) under type 4,
+// so a position exactly halfway goes to the lower pixel.
 TEST(Interp, RoundingModeRoundsHalfDown) {
-    // Width 4 -> 3: sources 0, 1.33 and 2.67; floor (type 1) picks 0, 1, 2, rounding with
-    // floor(src + 0.499) (type 4) picks 0, 1, 3.
-    const std::vector<float> x = {0, 1, 2, 3};
-    for (const int type : {1, 4}) {
+    struct Case {
+        int type;
+        int in_h, in_w, out_h, out_w;
+        std::vector<float> want;  // the input holds its own flat indices
+    };
+    const Case cases[] = {
+        // Width 4 -> 3: sources 0, 1.33, 2.67.
+        {1, 1, 4, 1, 3, {0, 1, 2}},
+        {4, 1, 4, 1, 3, {0, 1, 3}},
+        // Width 2 -> 4: sources 0, 0.5, 1, 1.5; the halfway ones round down.
+        {1, 1, 2, 1, 4, {0, 0, 1, 1}},
+        {4, 1, 2, 1, 4, {0, 0, 1, 1}},
+        // Height 2 -> 4 the same way, and width 2 -> 5 (sources 0, 0.4, 0.8, 1.2, 1.6).
+        {4, 2, 1, 4, 1, {0, 0, 1, 1}},
+        {4, 1, 2, 1, 5, {0, 0, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> x(static_cast<size_t>(c.in_h * c.in_w));
+        for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i);
         const HostTensor y = run_region(
-            [type](ModelBuilder& b) {
-                b.constant_int("s", {4}, {1, 1, 1, 3});
-                b.interp("r", "x4", "s", type);
+            [&c](ModelBuilder& b) {
+                b.constant_int("s", {4}, {1, 1, c.out_h, c.out_w});
+                b.interp("r", "x4", "s", c.type);
             },
-            {1, 1, 1, 4}, x);
-        EXPECT_EQ(y.values, (type == 1 ? std::vector<float>{0, 1, 2} : std::vector<float>{0, 1, 3}));
+            {1, 1, c.in_h, c.in_w}, x);
+        EXPECT_EQ(y.values, c.want) << "type " << c.type << ", " << c.in_h << "x" << c.in_w << " -> " << c.out_h
+                                    << "x" << c.out_w;
     }
 }
 
