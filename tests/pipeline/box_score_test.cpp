@@ -30,6 +30,14 @@ TEST(BoxScore, AveragesThePixelsWhoseCentresAreInside) {
         {"one row only", {Point{2, 3}, Point{6, 3}, Point{6, 3}, Point{2, 3}}, 0.0f},
         {"outside the map", {Point{20, 20}, Point{30, 20}, Point{30, 30}, Point{20, 30}}, 0.0f},
         {"clipped to the map", {Point{-5, -5}, Point{6, -5}, Point{6, 5}, Point{-5, 5}}, 12.0f / 30.0f},
+        // Centres 10.5 and 11.5 lie inside but off the map: columns 4 .. 9 by rows 2 .. 4 count,
+        // 6 of the 18 filled.
+        {"past the right edge", {Point{4, 2}, Point{12, 2}, Point{12, 5}, Point{4, 5}}, 6.0f / 18.0f},
+        // Rows 4 .. 7 by columns 2 .. 5 count, the 4 of row 4 filled.
+        {"past the bottom edge", {Point{2, 4}, Point{6, 4}, Point{6, 11}, Point{2, 11}}, 4.0f / 16.0f},
+        // Columns 4 .. 9 by rows 4 .. 7, 2 of the 24 filled; the box's last column on the map's
+        // last row is the map's last value.
+        {"past the bottom right corner", {Point{4, 4}, Point{12, 4}, Point{12, 11}, Point{4, 11}}, 2.0f / 24.0f},
     };
     for (const auto& c : cases) EXPECT_FLOAT_EQ(box_score(c.box, map), c.expected) << c.name;
 }
