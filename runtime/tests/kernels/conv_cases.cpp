@@ -120,6 +120,13 @@ std::vector<ConvCase> conv_cases() {
         add("deconv_3x3_s2_overlapping_grouped", s, {linear(0.5f, 0.25f)}, 1, 7, 6);
     }
     {
+        // Stride plus end pad no wider than the kernel's reach: the last outputs' first taps
+        // fall one row and one column past the input.
+        ConvSpec s = deconv(8, 6, 3, 1);
+        s.pad_top = s.pad_left = s.pad_bottom = s.pad_right = 1;
+        add("deconv_3x3_s1_taps_past_the_input_batch2", s, {}, 2, 5, 6);
+    }
+    {
         ConvSpec s = deconv(6, 4, 2, 3);
         s.kernel_w = 3;
         s.stride_w = 2;
