@@ -269,6 +269,27 @@ TEST(Pooling, AverageCountsPaddingOnlyWhenAsked) {
                 EXPECT_NEAR(y.values[oy * 2 + ox], sum / (count_type == 1 ? 9 : n), 1e-6);
             }
     }
+    // 1x3 windows, stride 2, across a row of 4 with no left pad and one right pad: the second
+    // window holds two pixels and the right pad, which is counted only when asked.
+    const std::vector<float> rows{1, 2, 3, 4, 5, 6, 7, 8};
+    const struct {
+        int8_t count_type;
+        std::vector<double> expected;
+    } unequal_pads[] = {
+        {1, {2, 7.0 / 3.0, 6, 5}},
+        {2, {2, 3.5, 6, 7.5}},
+    };
+    for (const auto& c : unequal_pads) {
+        PoolOptions o;
+        o.average = true;
+        o.kernel_w = 3;
+        o.stride_w = 2;
+        o.pads = {0, 0, 0, 1};
+        o.count_type = c.count_type;
+        const HostTensor y = run_region([o](ModelBuilder& b) { b.pool("r", "x4", o); }, {1, 1, 2, 4}, rows);
+        ASSERT_EQ(y.dims, (std::vector<int>{1, 1, 2, 2}));
+        expect_close(y.values, c.expected);
+    }
 }
 
 TEST(Pooling, MaxIgnoresPaddingAndGlobalPools) {
